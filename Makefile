@@ -1,0 +1,31 @@
+# The two commands of the README. Both install what is missing, configure and build.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build run test clean screenshot bench
+
+all: build
+
+deps:
+	./scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd $(BUILD) && ./vesmark
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+screenshot: build
+	./scripts/screenshot
+
+bench: build
+	cd $(BUILD) && ./vesmark_bench
+
+clean:
+	rm -rf $(BUILD)

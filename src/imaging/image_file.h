@@ -1,0 +1,27 @@
+#pragma once
+// The image file layer: load and save by extension, with EXIF. Qt's readers first, Magick++ as
+// the fallback; Exiv2 for metadata. Nothing here throws.
+#include "image_meta.h"
+
+#include <QImage>
+#include <QString>
+
+namespace image_file {
+
+// Photos larger than this are refused before any pixel is allocated (decompression bombs).
+constexpr qint64 max_pixels = 250'000'000;
+
+// Loads pixels (EXIF orientation applied, Format_RGB32 or ARGB32) and metadata.
+// On failure returns false, leaves image and meta untouched and says why in error.
+bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error = nullptr);
+
+// Saves by the extension of path (jpg/jpeg, gif, tif/tiff, pcx, png, bmp, tga, pxm, ppm, pgm,
+// pbm, jp2, j2k, dcx). JPEG at quality 100. Resolution and, where the type has room, the EXIF
+// fields of meta are recorded. Written to a temporary file in the same folder and renamed over
+// path, so a failure never leaves half a file. Returns false with a reason on failure.
+bool save(const QString& path, const QImage& image, const ImageMeta& meta, QString* error = nullptr);
+
+// Reads only the metadata of a file (EXIF dates, resolution).
+bool read_meta(const QString& path, ImageMeta& meta);
+
+} // namespace image_file

@@ -1,0 +1,82 @@
+#pragma once
+// The image view: holds one picture at full resolution with its metadata, shows it fitted,
+// lets the left mouse draw a selection whose height stays width x ratio (in image pixels),
+// and offers crop, resample, rotate, load, save.
+#include "image_meta.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageView(QWidget* parent = nullptr);
+
+    const QImage& image() const { return image_; }
+    void set_image(QImage image);        // drops the selection; keeps the zoom mode
+    ImageMeta& meta() { return meta_; }
+    const ImageMeta& meta() const { return meta_; }
+
+    bool LoadFromFile(const QString& path); // image and meta; unchanged on failure
+    bool SaveToFile(const QString& path);   // by extension, JPEG quality 100
+    QString last_error() const { return last_error_; }
+
+    void Fit();                 // whole image visible, largest scale that fits
+    double zoom() const { return zoom_; }
+    void set_zoom(double zoom); // 1.0 = one image pixel per screen pixel
+
+    // Selection, in image pixels.
+    bool Selected() const { return !selection_.isEmpty(); }
+    QRect selection() const { return selection_; }
+    void select(const QRect& rect); // as if drawn with the mouse: ratio held, clamped to image
+    void DeSelect();
+    double SelectionAspectRatio() const { return ratio_; }
+    void setSelectionAspectRatio(double ratio); // height / width; 0 = free
+    void set_selectable(bool on) { selectable_ = on; }
+
+    void CropSel();                 // image := the selected part; no selection: nothing
+    void Rotate(double degrees);    // positive counter-clockwise; quarter and half turns exact
+    void Resample(int w, int h);    // bilinear, proportions not kept
+
+    // View <-> image coordinates (the one mapping pair).
+    QPointF map_to_image(const QPointF& view_point) const;
+    QPointF map_to_view(const QPointF& image_point) const;
+
+signals:
+    void mouse_released(ImageView* view, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
+    void double_clicked(ImageView* view);
+    void image_changed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+
+private:
+    QImage image_;
+    ImageMeta meta_;
+    QString last_error_;
+    double zoom_ = 1.0;
+    bool fit_ = true;     // zoom follows the widget size
+    QPointF offset_;      // view position of the image's top-left corner
+    QRect selection_;
+    double ratio_ = 0;
+    bool selectable_ = true;
+    // Scaled pixmap cache, valid for the zoom and image it was made for.
+    QPixmap cache_;
+    double cache_zoom_ = 0;
+    qint64 cache_key_ = 0;
+    QTimer ants_;         // animates the selection outline
+    int ants_phase_ = 0;
+    // drag state
+    enum class Drag { None, New, Move, Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+    Drag drag_ = Drag::None;
+    QPointF drag_start_;
+    QRect drag_rect_;
+};
