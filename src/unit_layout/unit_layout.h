@@ -1,0 +1,59 @@
+#pragma once
+// The sheets window: the list of composed or loaded A4 sheets, saving and printing them.
+#include <QDialog>
+
+class ImageView;
+class QLabel;
+class QTabWidget;
+class QToolButton;
+
+// The one save dialog of the run: remembers the last chosen name.
+struct SaveImageDialogState {
+    QString FileName;
+    bool Execute(); // true when the operator chose a name; FileName holds it
+};
+
+class Tform_layout : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tform_layout(QWidget* parent = nullptr);
+    ~Tform_layout() override;
+
+    QTabWidget* LPages = nullptr;
+    QWidget* info_panel = nullptr;
+    QLabel* Label1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QToolButton* SpeedButton1 = nullptr; // "Удалить "
+    QToolButton* SpeedButton2 = nullptr; // "Сохранить..."
+    QToolButton* SpeedButton3 = nullptr; // "Сохранить все..."
+    QToolButton* SpeedButton4 = nullptr; // "Печать..."
+    QToolButton* SpeedButton5 = nullptr; // "Загрузить готовую компоновку..."
+    QLabel* StatusBar1 = nullptr;
+    SaveImageDialogState SaveImageEnDialog1;
+
+    int sheet_count() const;
+    ImageView* sheet_view(int index) const;
+    ImageView* current_sheet_view() const; // nullptr when the list is empty
+    // Adds a sheet page (caption, icon code) with an empty view, made current.
+    ImageView* add_sheet(const QString& caption, int icon);
+    void info_refresh();
+
+    void FormActivate();
+    void LPagesChange();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    bool changing_page_ = false;
+};
+
+extern Tform_layout* form_layout;

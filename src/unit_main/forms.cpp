@@ -1,0 +1,22 @@
+#include "forms.h"
+
+#include "unit_layout.h"
+#include "unit_main.h"
+#include "unit_thumb.h"
+
+void create_forms()
+{
+    // Order matters: the main window first (it owns the taskbar button), then the sheets
+    // window, then the thumbnail board.
+    form_main = new Tform_main;
+    form_layout = new Tform_layout(form_main);
+    form_thumb = new Tform_thumb(form_main);
+}
+
+void destroy_forms()
+{
+    delete form_main; // owns the other two
+    form_main = nullptr;
+    form_layout = nullptr;
+    form_thumb = nullptr;
+}

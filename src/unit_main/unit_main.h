@@ -1,0 +1,199 @@
+#pragma once
+// The main window: photo set, framing, commands, statistics, composition, stamp, export.
+// Its methods are split into files by concern (main_*.cpp).
+#include <QColor>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QStringList>
+#include <functional>
+
+class ColorSwatch;
+class ImageView;
+class OutlineFrame;
+class PhotoPage;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+
+// Radio group with a chosen item index; changing the item, by click or by code, runs on_click.
+class RadioGroup;
+
+// Holds the last file name of the ready-sheet open dialog for the whole run.
+struct OpenImageDialogState {
+    QString title;
+    QString FileName;
+    bool Execute(); // true when the operator chose a file
+};
+
+class Tform_main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tform_main(QWidget* parent = nullptr);
+    ~Tform_main() override;
+    using QMainWindow::resize;
+
+    // --- controls (named as in the window's design; objectName equals the member name) ---
+    QWidget* left_panel = nullptr;
+    QWidget* tool_panel = nullptr;
+    QTabWidget* SPages = nullptr;
+    QLabel* info_panel = nullptr;
+    QLabel* StatusBar1 = nullptr; // the status bar's one text field
+
+    QGroupBox* GroupBox1 = nullptr;
+    QToolButton* maket_1_check = nullptr;
+    QToolButton* maket_2_check = nullptr;
+    QToolButton* maket_3_check = nullptr;
+    QToolButton* maket_4_check = nullptr;
+    QButtonGroup* maket_group = nullptr;
+    OutlineFrame* frame1 = nullptr;
+    OutlineFrame* frame2 = nullptr;
+    OutlineFrame* frame3 = nullptr;
+    OutlineFrame* frame4 = nullptr;
+    QCheckBox* next_photo = nullptr;
+    RadioGroup* h_or_v = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* StaticText1 = nullptr;
+    QLabel* paper_total = nullptr;
+    QLabel* StaticText3 = nullptr;
+    QLabel* free_maket_1 = nullptr;
+    QLabel* StaticText5 = nullptr;
+    QLabel* free_maket_2 = nullptr;
+    QLabel* StaticText6 = nullptr;
+    QLabel* free_maket_3 = nullptr;
+
+    QGroupBox* GroupBox2 = nullptr;
+    QToolButton* bbb_rotate_r = nullptr;
+    QToolButton* bbb_rotate_l = nullptr;
+    QToolButton* bbb_rotate180 = nullptr;
+    QToolButton* bbb_set_comment = nullptr;
+    QToolButton* bbb_delete = nullptr;
+
+    QGroupBox* GroupBox4 = nullptr;
+    QCheckBox* if_comment = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QSpinBox* mm_x = nullptr;
+    QLabel* Label2 = nullptr;
+    QSpinBox* mm_y = nullptr;
+    QLabel* Label4 = nullptr;
+    QSpinBox* font_size_ed = nullptr;
+    QToolButton* if_bold = nullptr;
+    QToolButton* if_italic = nullptr;
+    QToolButton* if_underline = nullptr;
+    QLabel* Label5 = nullptr;
+    ColorSwatch* color_font = nullptr;
+    QLabel* Label6 = nullptr;
+    ColorSwatch* color_border = nullptr;
+    QCheckBox* if_border = nullptr;
+    QSpinBox* mm_border = nullptr;
+    QLabel* Label7 = nullptr;
+    QCheckBox* current_only = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+    QToolButton* SpeedButton7 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QLabel* Label8 = nullptr;
+
+    QMenu* ClearPopupMenu = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N2 = nullptr;
+    OpenImageDialogState OpenImageDialog;
+    QColor ColorDialog1 = Qt::black; // the colour last confirmed in the colour dialog
+
+    // --- state ---
+    bool stop_flag = false;
+    long double memory_limit = 1400;
+    int current_format = 0;     // format code of the current framing, 0 before the first evaluation
+    double current_ratio = 0;   // its selection aspect ratio
+    std::function<quint64()> memory_probe; // bytes; defaults to the process's resident set
+    static const QString drop_hint;
+
+    // --- photo set access ---
+    int page_count() const;
+    PhotoPage* page(int index) const;
+    PhotoPage* current_page() const;     // nullptr when the set is empty
+    int current_index() const;           // -1 when the set is empty
+    ImageView* current_view() const;
+    // Makes a page current without the page-change handling.
+    void set_current_page(int index);
+    QList<int> page_codes() const;
+    QString status_text() const;
+    void set_status(const QString& text);
+
+    // --- shell ---
+    void FormCreate();
+    void FormResize();
+    void color_fontMouseUp();
+    void color_borderMouseUp();
+    void if_borderClick();
+    void Label8Click();
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+    quint64 check_memory() const;
+
+    // --- intake ---
+    void WMDropFiles(const QStringList& paths);
+    void add_new_image_from_file(const QString& newfilename);
+
+    // --- framing and cropping ---
+    void set_selection_aspect_and_res();
+    void maket_button_click();
+    void h_or_vClick();
+    void PageMouseUp(ImageView* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    void SPagesChange();
+    void do_crop();
+    int find_next(QTabWidget* pages) const;
+
+    // --- photo commands and keyboard ---
+    void bbb_rotate_rClick();
+    void bbb_rotate_lClick();
+    void bbb_rotate180Click();
+    void bbb_set_commentClick();
+    void bbb_deleteClick();
+    void DEL_ALLClick();
+    void DEL_READYClick();
+    void delete_photo(int photo_number);
+    void FormKeyDown(int key); // key code alone; modifiers do not matter
+
+    // --- statistics ---
+    void get_stat();
+
+    // --- composition, stamp, export ---
+    void SpeedButton5Click();
+    bool no_more_free_memory();
+    void resize(ImageView* view, int format_code);
+    void print_comment(ImageView* view, const QString& caption);
+    void SpeedButton7Click();
+
+    // --- sheets ---
+    void create_new_layout_tab(int layout);
+    void add_ready_layout();
+
+    // --- thumbnails ---
+    void create_new_thumb(ImageView* temp_iev, int index, const QString& mname);
+    void miniature_update();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void build_ui();
+    QWidget* build_left_panel();
+    QWidget* build_right_panel();
+    void wire_page_view(ImageView* view);
+    bool changing_page_ = false; // programmatic page changes do not run SPagesChange
+};
+
+extern Tform_main* form_main;
