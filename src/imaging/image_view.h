@@ -3,6 +3,7 @@
 // lets the left mouse draw a selection whose height stays width x ratio (in image pixels),
 // and offers crop, resample, rotate, load, save.
 #include "image_meta.h"
+#include "view_geometry.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -45,10 +46,12 @@ public:
     QPointF map_to_image(const QPointF& view_point) const;
     QPointF map_to_view(const QPointF& image_point) const;
 
+    int cache_builds() const { return cache_builds_; } // scaled pixmaps made so far (tests)
+
 signals:
     void mouse_released(ImageView* view, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
     void double_clicked(ImageView* view);
-    void image_changed();
+    void image_changed(); // the pixels were replaced (load, set_image, crop, rotate, resample)
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -57,8 +60,19 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
+    void image_replaced();         // after the pixels changed: selection, cache, fit, signal
+    void set_selection(const QRect& rect);
+    void update_ants();            // the outline timer runs only for a shown selection
+    void place();                  // refit or keep the offset valid after a size change
+    QRectF selection_view_rect() const;
+    QRect image_bounds() const { return image_.rect(); }
+    void scroll_towards(const QPoint& view_pos); // while dragging against the view's edge
+    void ensure_cache(const QRect& visible_image_rect);
+
     QImage image_;
     ImageMeta meta_;
     QString last_error_;
@@ -72,11 +86,15 @@ private:
     QPixmap cache_;
     double cache_zoom_ = 0;
     qint64 cache_key_ = 0;
+    QRect cache_source_;  // image pixels the cache covers
+    int cache_builds_ = 0;
     QTimer ants_;         // animates the selection outline
     int ants_phase_ = 0;
     // drag state
-    enum class Drag { None, New, Move, Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+    enum class Drag { None, New, Move, Resize };
     Drag drag_ = Drag::None;
-    QPointF drag_start_;
-    QRect drag_rect_;
+    Handle drag_handle_ = Handle::None; // which handle a Resize drags
+    QPointF drag_start_;  // image pixels
+    QRect drag_rect_;     // the selection when the drag began
+    QPoint drag_view_pos_; // last mouse position, view pixels
 };
