@@ -1,0 +1,352 @@
+#include "image_file.h"
+
+#include "exiv2_io.h"
+#include "magick_io.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstring>
+
+namespace image_file {
+
+namespace {
+
+void set_error(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+void init_reader_limit()
+{
+    // Qt refuses more than 128 MB of pixels by default; allow every picture up to max_pixels
+    // at 4 bytes each. Larger headers are refused by the size check before decoding.
+    static const bool done = [] {
+        QImageReader::setAllocationLimit(int((max_pixels * 4 + (1 << 20) - 1) >> 20));
+        return true;
+    }();
+    (void)done;
+}
+
+// True when the JPEG stream in data runs to its end-of-image marker. libjpeg decodes a
+// truncated file with only a warning and a grey band; a print counter must not print that.
+// The entropy-coded data of a scan never holds 0xFF followed by anything but 0x00 or a
+// restart marker, so the walk finds the real EOI and ignores data appended after it.
+bool jpeg_is_complete(const uchar* p, qint64 n)
+{
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    qint64 i = 2;
+    while (i < n) {
+        if (p[i] != 0xFF) {
+            // stray bytes between segments: libjpeg skips to the next marker too
+            const void* ff = std::memchr(p + i, 0xFF, size_t(n - i));
+            if (!ff)
+                return false;
+            i = static_cast<const uchar*>(ff) - p;
+        }
+        while (i < n && p[i] == 0xFF)
+            ++i;
+        if (i >= n)
+            return false;
+        const uchar marker = p[i++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length field
+        if (i + 2 > n)
+            return false;
+        const qint64 length = (qint64(p[i]) << 8) | p[i + 1];
+        if (length < 2 || i + length > n)
+            return false;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        // scan data: up to the next marker that is neither stuffing nor a restart
+        for (;;) {
+            const void* ff = std::memchr(p + i, 0xFF, size_t(n - i));
+            if (!ff)
+                return false;
+            i = static_cast<const uchar*>(ff) - p;
+            if (i + 1 >= n)
+                return false;
+            const uchar next = p[i + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            if (next == 0xFF) {
+                ++i; // fill byte before a marker
+                continue;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+bool jpeg_file_is_complete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 n = file.size();
+    if (uchar* p = file.map(0, n)) {
+        const bool ok = jpeg_is_complete(p, n);
+        file.unmap(p);
+        return ok;
+    }
+    const QByteArray all = file.readAll();
+    return jpeg_is_complete(reinterpret_cast<const uchar*>(all.constData()), all.size());
+}
+
+// Dots per metre as stored by Qt (a whole number per metre) back to dpi: the nearest whole dpi
+// when the difference is only that rounding, otherwise the exact value.
+double dpm_to_dpi(int dpm)
+{
+    const double dpi = dpm * 0.0254;
+    const double whole = std::round(dpi);
+    return std::abs(dpi - whole) <= 0.0254 * 0.5 + 1e-9 ? whole : dpi;
+}
+
+int dpi_to_dpm(double dpi)
+{
+    return int(std::lround(dpi / 0.0254));
+}
+
+// What a QImage holds when its file recorded no resolution.
+int default_dpm()
+{
+    static const int dpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    return dpm;
+}
+
+void to_display_format(QImage& image)
+{
+    const QImage::Format want = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (image.format() != want)
+        image.convertTo(want);
+}
+
+enum class Writer { Qt, Magick };
+
+struct SaveType {
+    const char* extension;
+    Writer writer;
+    const char* format; // Qt writer format or ImageMagick coder
+    bool exif;          // Exiv2 can write an EXIF block into this type
+};
+
+const SaveType save_types[] = {
+    {"jpg", Writer::Qt, "jpeg", true},  {"jpeg", Writer::Qt, "jpeg", true},
+    {"png", Writer::Qt, "png", true},   {"bmp", Writer::Qt, "bmp", false},
+    {"ppm", Writer::Qt, "ppm", false},  {"pxm", Writer::Qt, "ppm", false},
+    {"pgm", Writer::Qt, "pgm", false},  {"pbm", Writer::Qt, "pbm", false},
+    {"tif", Writer::Qt, "tiff", true},  {"tiff", Writer::Qt, "tiff", true},
+    {"gif", Writer::Magick, "GIF", false}, {"pcx", Writer::Magick, "PCX", false},
+    {"tga", Writer::Magick, "TGA", false}, {"jp2", Writer::Magick, "JP2", true},
+    {"j2k", Writer::Magick, "J2K", false}, {"dcx", Writer::Magick, "DCX", false},
+};
+
+const SaveType* save_type_for(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    for (const SaveType& t : save_types)
+        if (ext == QLatin1String(t.extension))
+            return &t;
+    return nullptr;
+}
+
+// PNG at zlib level 1: an A4 sheet at 300 dpi full of photos takes about 0.9 s here, against
+// 1.0 s at level 3 and 14 s at level 9, for files only 7 to 15 % smaller.
+// Qt turns a PNG quality q into zlib level (100 - q) * 9 / 91.
+constexpr int png_quality = 89;
+
+bool encode_qt(const QImage& image, const SaveType& type, const ImageMeta& meta, QByteArray& out,
+               QString* error)
+{
+    QImage target = image;
+    if (qstrcmp(type.format, "pgm") == 0)
+        target = image.convertToFormat(QImage::Format_Grayscale8);
+    else if (qstrcmp(type.format, "pbm") == 0)
+        target = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    else if (qstrcmp(type.format, "jpeg") == 0 && image.hasAlphaChannel())
+        target = image.convertToFormat(QImage::Format_RGB32);
+    if (target.isNull()) {
+        set_error(error, QStringLiteral("out of memory"));
+        return false;
+    }
+    if (meta.dpi_x > 0 && meta.dpi_y > 0) {
+        if (target.constBits() == image.constBits()) {
+            // Setting the resolution on a shared image would copy every pixel; a read-only
+            // view of the same pixels takes it for free.
+            QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+            view.setColorTable(image.colorTable());
+            target = view;
+        }
+        target.setDotsPerMeterX(dpi_to_dpm(meta.dpi_x));
+        target.setDotsPerMeterY(dpi_to_dpm(meta.dpi_y));
+    }
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, type.format);
+    if (qstrcmp(type.format, "jpeg") == 0)
+        writer.setQuality(100);
+    else if (qstrcmp(type.format, "png") == 0)
+        writer.setQuality(png_quality);
+    if (!writer.write(target)) {
+        set_error(error, writer.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
+{
+    init_reader_limit();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        set_error(error, QStringLiteral("file not found"));
+        return false;
+    }
+    if (!info.isFile()) {
+        set_error(error, QStringLiteral("not a file"));
+        return false;
+    }
+    if (info.size() == 0) {
+        set_error(error, QStringLiteral("empty file"));
+        return false;
+    }
+
+    QImage picture;
+    double dpi_x = 0, dpi_y = 0;
+    QString qt_error;
+    {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        if (reader.canRead()) {
+            const QSize size = reader.size();
+            if (size.isValid() && qint64(size.width()) * size.height() > max_pixels) {
+                set_error(error, QStringLiteral("picture too large: %1 x %2 pixels").arg(size.width()).arg(size.height()));
+                return false;
+            }
+            if (reader.format() == "jpeg" && !jpeg_file_is_complete(path)) {
+                set_error(error, QStringLiteral("truncated JPEG file"));
+                return false;
+            }
+            if (reader.read(&picture)) {
+                if (picture.dotsPerMeterX() != default_dpm() || picture.dotsPerMeterY() != default_dpm()) {
+                    dpi_x = dpm_to_dpi(picture.dotsPerMeterX());
+                    dpi_y = dpm_to_dpi(picture.dotsPerMeterY());
+                }
+            } else {
+                qt_error = reader.errorString();
+            }
+        } else {
+            qt_error = reader.errorString();
+        }
+    }
+
+    if (picture.isNull()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            set_error(error, file.errorString());
+            return false;
+        }
+        const QByteArray data = file.readAll();
+        const QString format = magick_io::read_format(data, info.suffix().toLower());
+        if (format.isEmpty()) {
+            set_error(error, qt_error.isEmpty() ? QStringLiteral("unknown image format") : qt_error);
+            return false;
+        }
+        if (!magick_io::read(data, format, max_pixels, picture, dpi_x, dpi_y, error))
+            return false;
+    }
+
+    to_display_format(picture);
+    if (picture.isNull()) {
+        set_error(error, QStringLiteral("out of memory"));
+        return false;
+    }
+
+    exiv2_io::ExifRead exif;
+    exiv2_io::read_exif(path, exif); // a file Exiv2 does not know simply has no EXIF
+    if (dpi_x <= 0 || dpi_y <= 0) {
+        dpi_x = exif.dpi_x;
+        dpi_y = exif.dpi_y;
+    }
+
+    image = std::move(picture);
+    meta = ImageMeta();
+    meta.has_exif = exif.has_exif;
+    meta.exif_datetime = exif.datetime;
+    meta.exif_datetime_original = exif.datetime_original;
+    meta.dpi_x = dpi_x;
+    meta.dpi_y = dpi_y;
+    return true;
+}
+
+bool save(const QString& path, const QImage& image, const ImageMeta& meta, QString* error)
+{
+    const SaveType* type = save_type_for(path);
+    if (!type) {
+        set_error(error, QStringLiteral("unknown file type: \"%1\"").arg(QFileInfo(path).suffix()));
+        return false;
+    }
+    if (image.isNull()) {
+        set_error(error, QStringLiteral("no picture to save"));
+        return false;
+    }
+
+    // The whole file is made in memory first, so nothing touches the disk unless it is complete.
+    QByteArray data;
+    if (type->writer == Writer::Qt) {
+        if (!encode_qt(image, *type, meta, data, error))
+            return false;
+    } else if (!magick_io::write(image, QLatin1String(type->format), meta.dpi_x, meta.dpi_y, data, error)) {
+        return false;
+    }
+    if (type->exif && meta.has_exif && !exiv2_io::write_exif(data, meta, error))
+        return false;
+
+    // Temporary file in the target's folder, renamed over the target only when fully written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        set_error(error, file.errorString());
+        return false;
+    }
+    if (file.write(data) != data.size()) {
+        set_error(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        set_error(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool read_meta(const QString& path, ImageMeta& meta)
+{
+    exiv2_io::ExifRead exif;
+    if (!exiv2_io::read_exif(path, exif))
+        return false;
+    meta = ImageMeta();
+    meta.has_exif = exif.has_exif;
+    meta.exif_datetime = exif.datetime;
+    meta.exif_datetime_original = exif.datetime_original;
+    meta.dpi_x = exif.dpi_x;
+    meta.dpi_y = exif.dpi_y;
+    return true;
+}
+
+} // namespace image_file
