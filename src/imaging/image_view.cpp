@@ -51,6 +51,8 @@ ImageView::ImageView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
+    ants_.setParent(this); // findable as "selection_ants"
+    ants_.setObjectName(QStringLiteral("selection_ants"));
     ants_.setInterval(ants_interval_ms);
     connect(&ants_, &QTimer::timeout, this, [this] {
         ants_phase_ = (ants_phase_ + 1) % 8;
