@@ -1,4 +1,32 @@
-// Filled in by the owner of this concern.
+// The date and comment stamp of a print, read from the main window's stamp controls.
+#include "caption.h"
+#include "controls.h"
+#include "image_edit.h"
+#include "image_view.h"
+#include "stamp.h"
 #include "unit_main.h"
 
-void Tform_main::print_comment(ImageView*, const QString&) {}
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QToolButton>
+
+void Tform_main::print_comment(ImageView* view, const QString& caption)
+{
+    if (!view || !if_comment->isChecked())
+        return;
+    const QString text = stamp_text(caption);
+    if (text.isEmpty())
+        return;
+    StampSettings s;
+    s.mm_x = mm_x->value();
+    s.mm_y = mm_y->value();
+    s.cell_height = font_size_ed->value();
+    s.font_color = color_font->color();
+    s.border_color = color_border->color();
+    s.bold = if_bold->isChecked();
+    s.italic = if_italic->isChecked();
+    s.underline = if_underline->isChecked();
+    s.border = if_border->isChecked();
+    s.mm_border = mm_border->value();
+    edit_in_place(*view, [&](QImage& print) { draw_stamp(print, text, s); });
+}
