@@ -1,11 +1,18 @@
 #include "forms.h"
 
+#include <QApplication>
+#include <QFont>
+
 #include "unit_layout.h"
 #include "unit_main.h"
 #include "unit_thumb.h"
 
 void create_forms()
 {
+    // A compact face: the side panels are 231 px wide and every caption must stay whole.
+    QFont face(QStringLiteral("DejaVu Sans"));
+    face.setPixelSize(11);
+    QApplication::setFont(face);
     // Order matters: the main window first (it owns the taskbar button), then the sheets
     // window, then the thumbnail board.
     form_main = new Tform_main;

@@ -1,5 +1,6 @@
 // The main window's shell: controls, layout, start values and the handlers of its own.
 #include "controls.h"
+#include "formats.h"
 #include "dialogs.h"
 #include "format_pictures.h"
 #include "image_view.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -53,10 +55,22 @@ QFont bold_font(QWidget* w)
 
 QGroupBox* bold_group(const QString& title, const char* name)
 {
-    auto* g = named(new QGroupBox(title), name);
-    // Only the title is bold, as on the original panels.
-    g->setStyleSheet(QStringLiteral("QGroupBox#%1 { font-weight: bold; }").arg(QLatin1String(name)));
-    return g;
+    return named(new QGroupBox(title), name);
+}
+
+// Group titles are bold, their contents keep the regular face unless they set their own.
+void bold_titles(QWidget* panel)
+{
+    QFont regular = panel->font();
+    regular.setBold(false); // resolved, so the bold group font does not reach the contents
+    for (auto* g : panel->findChildren<QGroupBox*>()) {
+        for (auto* w : g->findChildren<QWidget*>())
+            if (!w->testAttribute(Qt::WA_SetFont))
+                w->setFont(regular);
+        QFont bold = regular;
+        bold.setBold(true);
+        g->setFont(bold);
+    }
 }
 
 QSpinBox* spin_edit(const char* name, int min, int max, int value)
@@ -64,8 +78,9 @@ QSpinBox* spin_edit(const char* name, int min, int max, int value)
     auto* s = named(new QSpinBox, name);
     s->setRange(min, max);
     s->setValue(value);
-    s->lineEdit()->setReadOnly(true); // values change only by the arrows
-    s->setFixedWidth(52);
+    if (auto* edit = s->findChild<QLineEdit*>())
+        edit->setReadOnly(true); // values change only by the arrows
+    s->setFixedWidth(40);
     return s;
 }
 
@@ -115,7 +130,7 @@ QLabel* counter_label(const char* name)
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
-    l->setMinimumWidth(36);
+    l->setMinimumWidth(24);
     return l;
 }
 } // namespace
@@ -214,7 +229,7 @@ QWidget* Tform_main::build_left_panel()
     auto* panel = new QWidget;
     panel->setFixedWidth(231);
     auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(6, 0, 6, 0);
+    v->setContentsMargins(4, 0, 4, 0);
 
     GroupBox1 = bold_group(QStringLiteral(" Тип макета печати: "), "GroupBox1");
     auto* grid = new QGridLayout(GroupBox1);
@@ -258,7 +273,6 @@ QWidget* Tform_main::build_left_panel()
     h_or_v = named(new RadioGroup(QStringLiteral(" Область выделения: "),
                                   {QStringLiteral("горизонтальная"), QStringLiteral("вертикальная")}),
                    "h_or_v");
-    h_or_v->setStyleSheet(QStringLiteral("QGroupBox#h_or_v { font-weight: bold; } QRadioButton { font-weight: normal; }"));
     h_or_v->setItemIndex(0);
     h_or_v->on_click = [this] { h_or_vClick(); };
     v->addWidget(h_or_v);
@@ -269,6 +283,7 @@ QWidget* Tform_main::build_left_panel()
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     v->addWidget(SpeedButton1, 0, Qt::AlignHCenter);
     v->addStretch(1);
+    bold_titles(panel);
     return panel;
 }
 
@@ -277,7 +292,7 @@ QWidget* Tform_main::build_right_panel()
     auto* panel = new QWidget;
     panel->setFixedWidth(231);
     auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(6, 0, 6, 0);
+    v->setContentsMargins(4, 0, 4, 0);
 
     GroupBox3 = bold_group(QStringLiteral(" Расход бумаги: "), "GroupBox3");
     auto* g3 = new QGridLayout(GroupBox3);
@@ -327,8 +342,7 @@ QWidget* Tform_main::build_right_panel()
 
     GroupBox4 = bold_group(QStringLiteral(" Даты / комментарии: "), "GroupBox4");
     auto* g4 = new QGridLayout(GroupBox4);
-    g4->setContentsMargins(6, 4, 6, 4);
-    g4->setVerticalSpacing(4);
+    g4->setContentsMargins(4, 4, 4, 4);
     if_comment = named(new QCheckBox(QStringLiteral("Поставить даты / комментарии")), "if_comment");
     Label3 = named(new QLabel(QStringLiteral("Отступы от края до комментария:")), "Label3");
     Label1 = named(new QLabel(QStringLiteral("Слева, мм:")), "Label1");
@@ -363,30 +377,35 @@ QWidget* Tform_main::build_right_panel()
     mm_border = spin_edit("mm_border", 1, 4, 2);
     Label7 = named(new QLabel(QStringLiteral("Размер окантовки, в 1/10 мм:")), "Label7");
 
-    int r = 0;
-    g4->addWidget(if_comment, r++, 0, 1, 4);
-    g4->addWidget(Label3, r++, 0, 1, 4);
-    g4->addWidget(Label1, r, 0);
-    g4->addWidget(mm_x, r, 1);
-    g4->addWidget(Label2, r, 2);
-    g4->addWidget(mm_y, r++, 3);
-    auto* font_row = new QHBoxLayout;
-    font_row->setSpacing(2);
-    font_row->addWidget(Label4);
-    font_row->addWidget(font_size_ed);
-    font_row->addSpacing(4);
-    font_row->addWidget(if_bold);
-    font_row->addWidget(if_italic);
-    font_row->addWidget(if_underline);
-    font_row->addStretch(1);
-    g4->addLayout(font_row, r++, 0, 1, 4);
-    g4->addWidget(Label5, r, 0);
-    g4->addWidget(color_font, r, 1);
-    g4->addWidget(Label6, r, 2);
-    g4->addWidget(color_border, r++, 3);
-    g4->addWidget(if_border, r, 0, 1, 3);
-    g4->addWidget(mm_border, r++, 3);
-    g4->addWidget(Label7, r++, 0, 1, 4);
+    auto* g4v = new QVBoxLayout;
+    g4v->setSpacing(4);
+    g4->addLayout(g4v, 0, 0);
+    auto hrow = [g4v](std::initializer_list<QWidget*> widgets, int spacing = 4) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(spacing);
+        for (QWidget* w : widgets)
+            h->addWidget(w);
+        h->addStretch(1);
+        g4v->addLayout(h);
+    };
+    g4v->addWidget(if_comment);
+    Label3->setWordWrap(true);
+    g4v->addWidget(Label3);
+    // Each margin's label stands over its spin edit, the two side by side.
+    auto* margins = new QGridLayout;
+    margins->setHorizontalSpacing(12);
+    margins->setVerticalSpacing(1);
+    margins->addWidget(Label1, 0, 0);
+    margins->addWidget(mm_x, 1, 0);
+    margins->addWidget(Label2, 0, 1);
+    margins->addWidget(mm_y, 1, 1);
+    margins->setColumnStretch(2, 1);
+    g4v->addLayout(margins);
+    hrow({Label4, font_size_ed, if_bold, if_italic, if_underline}, 1);
+    hrow({Label5, color_font, Label6, color_border}, 6);
+    hrow({if_border, mm_border});
+    Label7->setWordWrap(true);
+    g4v->addWidget(Label7);
     v->addWidget(GroupBox4);
 
     current_only = named(
@@ -419,6 +438,7 @@ QWidget* Tform_main::build_right_panel()
     Label8->setStyleSheet(QStringLiteral("color: #1a4fa0;"));
     Label8->installEventFilter(this);
     v->addWidget(Label8);
+    bold_titles(panel);
     return panel;
 }
 
