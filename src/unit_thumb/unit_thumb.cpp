@@ -1,48 +1,460 @@
-// Placeholder until the thumbnail board is built.
 #include "unit_thumb.h"
+
+#include "format_pictures.h"
+#include "image_view.h"
+#include "photo_page.h"
+#include "stamp.h"
+#include "thumb_geometry.h"
+#include "unit_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 Tform_thumb* form_thumb = nullptr;
 
-Thumbnail::Thumbnail(QWidget* parent) : QLabel(parent) {}
-void Thumbnail::set_picture(QImage image) { picture = std::move(image); }
-void Thumbnail::refresh() {}
-void Thumbnail::mousePressEvent(QMouseEvent*) {}
-void Thumbnail::mouseMoveEvent(QMouseEvent*) {}
-void Thumbnail::mouseReleaseEvent(QMouseEvent*) {}
-void Thumbnail::mouseDoubleClickEvent(QMouseEvent*) {}
-void Thumbnail::contextMenuEvent(QContextMenuEvent*) {}
+namespace {
+
+const QColor board_colour(192, 192, 192);
+constexpr int label_cell_height = 14; // ascent + descent of the number label, pixels
+constexpr int label_origin = 4;       // top-left of the label cell
+constexpr int frame_pen = 4;
+
+Tform_thumb* owner_of(Thumbnail* thumb)
+{
+    return qobject_cast<Tform_thumb*>(thumb->window());
+}
+
+} // namespace
+
+QImage thumb_picture(const QImage& photo)
+{
+    const QSize size = thumb_size(photo.size());
+    if (photo.isNull()) {
+        QImage blank(size, QImage::Format_RGB32);
+        blank.fill(Qt::gray);
+        return blank;
+    }
+    QImage scaled = photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.format() != QImage::Format_RGB32)
+        scaled = std::move(scaled).convertToFormat(QImage::Format_RGB32);
+    return scaled;
+}
+
+// --- Thumbnail ---
+
+Thumbnail::Thumbnail(QWidget* parent) : QLabel(parent)
+{
+    setScaledContents(false);
+    setContentsMargins(0, 0, 0, 0);
+    setMargin(0);
+}
+
+void Thumbnail::set_picture(QImage image)
+{
+    picture = std::move(image);
+    refresh();
+}
+
+void Thumbnail::refresh()
+{
+    setPixmap(QPixmap::fromImage(picture));
+    resize(picture.size());
+}
+
+void Thumbnail::mousePressEvent(QMouseEvent* e)
+{
+    if (auto* form = owner_of(this))
+        form->AllImageMouseDown(this, e->button(), e->position().toPoint());
+    e->accept();
+}
+
+void Thumbnail::mouseMoveEvent(QMouseEvent* e)
+{
+    if (auto* form = owner_of(this))
+        form->AllImageMouseMove(this, e->position().toPoint());
+    e->accept();
+}
+
+void Thumbnail::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (auto* form = owner_of(this))
+        form->AllImageMouseUp(this);
+    e->accept();
+}
+
+void Thumbnail::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The first press of the double click has already selected the thumbnail.
+    if (e->button() == Qt::LeftButton)
+        if (auto* form = owner_of(this))
+            form->menu_dbl_click(this);
+    e->accept();
+}
+
+void Thumbnail::contextMenuEvent(QContextMenuEvent* e)
+{
+    auto* form = owner_of(this);
+    if (popup_menu && form && popup_menu == form->pmenu)
+        form->open_menu(this, e->globalPos());
+    e->accept();
+}
+
 int thumb_index(QWidget* t)
 {
     auto* th = qobject_cast<Thumbnail*>(t);
     return th ? th->tag : -1;
 }
+
+// --- the window ---
+
 Tform_thumb::Tform_thumb(QWidget* parent) : QDialog(parent)
 {
     form_thumb = this;
+    setObjectName(QStringLiteral("form_thumb"));
     setWindowTitle(QStringLiteral("Окно миниатюр"));
+    resize(728, 562);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    SBOX = new QScrollArea(this);
+    SBOX->setObjectName(QStringLiteral("SBOX"));
+    // Flat bevel, 4 pixels.
+    SBOX->setFrameStyle(QFrame::Box | QFrame::Plain);
+    SBOX->setLineWidth(4);
+    QPalette frame_palette = SBOX->palette();
+    frame_palette.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    frame_palette.setColor(QPalette::Window, board_colour);
+    SBOX->setPalette(frame_palette);
+    SBOX->setWidgetResizable(false);
+    SBOX->viewport()->setAutoFillBackground(true);
+    SBOX->viewport()->setPalette(frame_palette);
+
+    board = new QWidget;
+    board->setObjectName(QStringLiteral("board"));
+    QPalette board_palette = board->palette();
+    board_palette.setColor(QPalette::Window, board_colour);
+    board->setPalette(board_palette);
+    board->setAutoFillBackground(true);
+    SBOX->setWidget(board);
+    SBOX->viewport()->installEventFilter(this);
+    layout->addWidget(SBOX, 1);
+
+    bottom_toolbar = new QWidget(this);
+    bottom_toolbar->setObjectName(QStringLiteral("bottom_toolbar"));
+    bottom_toolbar->setFixedHeight(41);
+    auto* bar = new QHBoxLayout(bottom_toolbar);
+    bar->setContentsMargins(4, 4, 4, 4);
+    bar->addStretch(1);
+    SpeedButton1 = new QToolButton(bottom_toolbar);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("Закрыть"));
+    SpeedButton1->setFixedSize(84, 33);
+    QFont bold = SpeedButton1->font();
+    bold.setBold(true);
+    SpeedButton1->setFont(bold);
+    SpeedButton1->setToolTip(QStringLiteral("Закрыть окно миниатюр (Клавиша \"Пробел\")"));
+    SpeedButton1->setAutoRaise(true);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    bar->addWidget(SpeedButton1);
+    layout->addWidget(bottom_toolbar);
+
+    pmenu = new QMenu(this);
+    pmenu->setObjectName(QStringLiteral("pmenu"));
+    N1 = pmenu->addAction(QStringLiteral("Перейти"));
+    N1->setObjectName(QStringLiteral("N1"));
+    QFont default_item = pmenu->font();
+    default_item.setBold(true);
+    N1->setFont(default_item);
+    pmenu->setDefaultAction(N1);
+    N3 = pmenu->addMenu(QStringLiteral("Номер"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N4 = pmenu->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    N2 = pmenu->addAction(QStringLiteral("Удалить"));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
+
+    watch_keys(this);
 }
+
 Tform_thumb::~Tform_thumb()
 {
     if (form_thumb == this)
         form_thumb = nullptr;
 }
-QList<Thumbnail*> Tform_thumb::thumbs() const { return {}; }
-Thumbnail* Tform_thumb::thumb_for(int) const { return nullptr; }
-Thumbnail* Tform_thumb::add_thumb(const QImage&, int) { return nullptr; }
-void Tform_thumb::remove_thumb(Thumbnail*) {}
-void Tform_thumb::miniature_draw_labels(Thumbnail*) {}
-void Tform_thumb::draw_frame() {}
-void Tform_thumb::AllImageMouseDown(Thumbnail*, Qt::MouseButton, QPoint) {}
-void Tform_thumb::AllImageMouseMove(Thumbnail*, QPoint) {}
-void Tform_thumb::AllImageMouseUp(Thumbnail*) {}
-void Tform_thumb::FormActivate() {}
-void Tform_thumb::FormKeyDown(int) {}
-void Tform_thumb::SpeedButton1Click() {}
-void Tform_thumb::pmenuPopup(Thumbnail*) {}
-void Tform_thumb::N1Click() {}
-void Tform_thumb::N2Click() {}
-void Tform_thumb::menu_dbl_click(Thumbnail*) {}
-void Tform_thumb::flip_number(QAction*) {}
-void Tform_thumb::showEvent(QShowEvent* e) { QDialog::showEvent(e); }
-void Tform_thumb::keyPressEvent(QKeyEvent* e) { QDialog::keyPressEvent(e); }
-bool Tform_thumb::event(QEvent* e) { return QDialog::event(e); }
+
+void Tform_thumb::watch_keys(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+QList<Thumbnail*> Tform_thumb::thumbs() const
+{
+    QList<Thumbnail*> list;
+    for (QObject* child : board->children())
+        if (auto* t = qobject_cast<Thumbnail*>(child))
+            list << t;
+    return list;
+}
+
+Thumbnail* Tform_thumb::thumb_for(int photo_index) const
+{
+    for (Thumbnail* t : thumbs())
+        if (t->tag == photo_index)
+            return t;
+    return nullptr;
+}
+
+Thumbnail* Tform_thumb::add_thumb(const QImage& scaled, int index)
+{
+    auto* thumb = new Thumbnail(board);
+    // Names may repeat after deletions; nothing looks a thumbnail up by name.
+    thumb->setObjectName(QStringLiteral("img_") + QString::number(index));
+    thumb->tag = index;
+    thumb->set_picture(scaled);
+    thumb->move(index * 10, index * 10);
+    thumb->show();
+    watch_keys(thumb);
+    update_board();
+    return thumb;
+}
+
+void Tform_thumb::remove_thumb(Thumbnail* thumb)
+{
+    if (!thumb || thumb->parent() != board)
+        return;
+    delete thumb;
+    update_board();
+}
+
+void Tform_thumb::update_board()
+{
+    QSize extent(0, 0);
+    for (Thumbnail* t : thumbs())
+        extent = extent.expandedTo(QSize(t->x() + t->width(), t->y() + t->height()));
+    board->resize(extent.expandedTo(SBOX->viewport()->size()));
+}
+
+void Tform_thumb::miniature_draw_labels(Thumbnail* thumb)
+{
+    if (!thumb || thumb->picture.isNull())
+        return;
+    const int p = thumb->tag;
+    int f = 0;
+    if (form_main)
+        if (PhotoPage* page = form_main->page(p))
+            f = page->tag();
+
+    QPainter painter(&thumb->picture);
+    const QFont font = stamp_font(label_cell_height, false, false, false, &thumb->picture);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &thumb->picture);
+    const QString text = thumb_label(p);
+    // Opaque background: the text's cell is filled black first.
+    const QRect cell(label_origin, label_origin, metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+    painter.fillRect(cell, Qt::black);
+    painter.setPen(QColor(255, 255, 0));
+    painter.drawText(QPoint(label_origin, label_origin + metrics.ascent()), text);
+
+    const QList<QPixmap>& icons = image_list();
+    if (f >= 1 && f <= 4 && f < icons.size())
+        painter.drawPixmap(thumb->picture.width() - 17, thumb->picture.height() - 23, icons[f]);
+    painter.end();
+    thumb->refresh();
+}
+
+void Tform_thumb::draw_frame()
+{
+    for (Thumbnail* t : thumbs()) {
+        if (t->picture.isNull())
+            continue;
+        const int w = t->picture.width(), h = t->picture.height();
+        QPainter painter(&t->picture);
+        QPen pen(t->tag == selected_index ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        pen.setWidth(frame_pen);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        const QPoint line[] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+        painter.drawPolyline(line, 5);
+        painter.end();
+        t->refresh();
+    }
+}
+
+void Tform_thumb::AllImageMouseDown(Thumbnail* thumb, Qt::MouseButton button, QPoint pos)
+{
+    if (button == Qt::LeftButton) {
+        drag_flag = true;
+        grab_point = pos;
+    } else {
+        drag_flag = false;
+    }
+    thumb->raise();
+    selected_index = thumb->tag;
+    draw_frame();
+}
+
+void Tform_thumb::AllImageMouseMove(Thumbnail* thumb, QPoint pos)
+{
+    if (!drag_flag)
+        return;
+    thumb->move(thumb->pos() + (pos - grab_point));
+    update_board();
+}
+
+void Tform_thumb::AllImageMouseUp(Thumbnail*)
+{
+    drag_flag = false;
+}
+
+void Tform_thumb::FormActivate()
+{
+    drag_flag = false;
+    draw_frame();
+}
+
+void Tform_thumb::FormKeyDown(int key)
+{
+    if (key == 32)
+        close();
+}
+
+void Tform_thumb::SpeedButton1Click()
+{
+    close();
+}
+
+void Tform_thumb::pmenuPopup(Thumbnail* thumb)
+{
+    if (!thumb)
+        return;
+    menu_index = thumb->tag;
+    N3->clear();
+    const int n = thumbs().size();
+    for (int k = 1; k <= n; ++k) {
+        QAction* item = N3->addAction(QString::number(k));
+        connect(item, &QAction::triggered, this, [this, item] { flip_number(item); });
+    }
+}
+
+void Tform_thumb::open_menu(Thumbnail* thumb, QPoint global_pos)
+{
+    pmenuPopup(thumb);
+    // Non-blocking: the chosen item runs from the event loop.
+    pmenu->popup(global_pos);
+}
+
+void Tform_thumb::N1Click()
+{
+    close();
+    if (!form_main || menu_index < 0 || menu_index >= form_main->page_count())
+        return;
+    form_main->set_current_page(menu_index);
+    QCoreApplication::processEvents();
+    if (ImageView* view = form_main->current_view())
+        view->Fit();
+    QCoreApplication::processEvents();
+}
+
+void Tform_thumb::N2Click()
+{
+    if (!form_main || menu_index < 0 || menu_index >= form_main->page_count())
+        return;
+    form_main->delete_photo(menu_index);
+}
+
+void Tform_thumb::menu_dbl_click(Thumbnail* thumb)
+{
+    close();
+    drag_flag = false;
+    if (!thumb || !form_main || thumb->tag < 0 || thumb->tag >= form_main->page_count())
+        return;
+    form_main->set_current_page(thumb->tag);
+    QCoreApplication::processEvents();
+    form_main->set_selection_aspect_and_res();
+}
+
+void Tform_thumb::flip_number(QAction* item)
+{
+    if (!item || !form_main)
+        return;
+    bool ok = false;
+    const int k = item->text().remove(QLatin1Char('&')).toInt(&ok);
+    const int count = form_main->page_count();
+    const int m = k - 1;
+    if (!ok || m < 0 || m >= count || menu_index < 0 || menu_index >= count)
+        return;
+    QTabWidget* pages = form_main->SPages;
+    for (int i = 0; i < count; ++i)
+        form_main->page(i)->set_hint(QString::number(i));
+    // The tab bar's move also moves the page in the widget stack.
+    pages->tabBar()->moveTab(menu_index, m);
+    pages->repaint();
+    for (Thumbnail* t : thumbs()) {
+        const QString former = QString::number(t->tag);
+        for (int i = 0; i < count; ++i)
+            if (form_main->page(i)->hint() == former) {
+                t->tag = i;
+                break;
+            }
+        miniature_draw_labels(t);
+    }
+    pages->repaint();
+}
+
+void Tform_thumb::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    update_board();
+    FormActivate();
+}
+
+void Tform_thumb::keyPressEvent(QKeyEvent* e)
+{
+    QDialog::keyPressEvent(e);
+}
+
+bool Tform_thumb::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(e);
+}
+
+bool Tform_thumb::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == SBOX->viewport() && e->type() == QEvent::Resize)
+        update_board();
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        // Each key once, at its first receiver in this window, before the control sees it;
+        // Space is taken wherever it arrives first, so no control turns it into a click.
+        const bool first = w == focus || (w == this && (!focus || focus->window() != this));
+        if ((first || key == Qt::Key_Space) && w->window() == this) {
+            FormKeyDown(key);
+            if (key == Qt::Key_Space)
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}

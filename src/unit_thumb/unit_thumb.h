@@ -1,5 +1,6 @@
 #pragma once
-// The thumbnail board: one draggable picture per photo, its number, format mark and frame.
+// The thumbnail board: one draggable picture per photo, its number, format mark and frame,
+// and the context menu that goes to, renumbers or deletes a photo.
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -11,15 +12,19 @@ class QMenu;
 class QScrollArea;
 class QToolButton;
 
+// Thumbnail picture of a photo: smooth scale to thumb_size, RGB32 so labels can be drawn in.
+QImage thumb_picture(const QImage& photo);
+
 // A thumbnail on the board; its tag is the position of its photo page.
 class Thumbnail : public QLabel {
     Q_OBJECT
 public:
     explicit Thumbnail(QWidget* parent = nullptr);
     int tag = 0;
-    QImage picture; // scaled photo with labels and frame drawn in
+    QImage picture;               // scaled photo with labels and frame drawn in
+    QMenu* popup_menu = nullptr;  // the context menu attached to it, none until attached
     void set_picture(QImage image); // size follows the picture
-    void refresh(); // shows picture
+    void refresh();                 // shows picture
 protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
@@ -28,6 +33,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent*) override;
 };
 
+// Photo index of a thumbnail; -1 for anything else.
 int thumb_index(QWidget* thumbnail);
 
 class Tform_thumb : public QDialog {
@@ -47,15 +53,16 @@ public:
     QAction* N2 = nullptr; // "Удалить"
 
     bool drag_flag = false;
-    QPoint grab_point;
+    QPoint grab_point; // thumbnail pixels
     int selected_index = 0;
     int menu_index = 0;
 
-    // Thumbnails in board order (creation order, as the board lists its children).
+    // Thumbnails in board order (stacking order, bottom first).
     QList<Thumbnail*> thumbs() const;
     Thumbnail* thumb_for(int photo_index) const; // first whose tag equals it
     Thumbnail* add_thumb(const QImage& scaled, int index);
     void remove_thumb(Thumbnail* thumb);
+    void update_board(); // the board grows to hold every thumbnail's right and bottom edge
 
     void miniature_draw_labels(Thumbnail* thumb);
     void draw_frame();
@@ -66,6 +73,7 @@ public:
     void FormKeyDown(int key);
     void SpeedButton1Click();
     void pmenuPopup(Thumbnail* thumb);
+    void open_menu(Thumbnail* thumb, QPoint global_pos); // pmenuPopup, then the menu at the point
     void N1Click();
     void N2Click();
     void menu_dbl_click(Thumbnail* thumb);
@@ -75,6 +83,10 @@ protected:
     void showEvent(QShowEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     bool event(QEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watch_keys(QWidget* widget); // this window sees the keys of widget and its children
 };
 
 extern Tform_thumb* form_thumb;
