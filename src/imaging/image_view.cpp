@@ -395,7 +395,6 @@ void ImageView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !selectable_ || image_.isNull())
         return;
     const QPointF pos = event->position();
-    drag_view_pos_ = pos.toPoint();
     const Handle hit = Selected() ? hit_handle(selection_view_rect(), pos, handle_zone) : Handle::None;
     drag_ = hit == Handle::None ? Drag::New : hit == Handle::Inside ? Drag::Move : Drag::Resize;
     drag_handle_ = hit;
@@ -419,7 +418,6 @@ void ImageView::mouseMoveEvent(QMouseEvent* event)
             setCursor(Qt::CrossCursor);
         return;
     }
-    drag_view_pos_ = pos;
     scroll_towards(pos);
     const QPointF at = map_to_image(event->position());
     const QRect bounds = image_bounds();

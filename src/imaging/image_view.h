@@ -96,5 +96,4 @@ private:
     Handle drag_handle_ = Handle::None; // which handle a Resize drags
     QPointF drag_start_;  // image pixels
     QRect drag_rect_;     // the selection when the drag began
-    QPoint drag_view_pos_; // last mouse position, view pixels
 };
