@@ -43,6 +43,7 @@ inline QImage flat_image(int w, int h, QColor color, QImage::Format format = QIm
 struct ScriptedDialogs {
     QStringList messages;
     QStringList save_answers;   // taken in order; empty = cancel
+    QStringList save_offered;   // the name each save dialog opened with
     QStringList open_answers;   // taken in order; empty = cancel
     int modal_shows = 0;
     std::function<void(QWidget*)> on_modal; // runs inside show_modal, before the window closes
@@ -61,15 +62,19 @@ struct ScriptedDialogs {
             return true;
         };
         d.save_image = [this](QString& path) {
+            save_offered << path;
             if (save_answers.isEmpty())
                 return false;
             path = save_answers.takeFirst();
             return true;
         };
         d.choose_printer = [this](QPrinter& printer) { return on_printer ? on_printer(printer) : false; };
-        // Closing the window the way the operator would (Escape / close button).
+        // The window is shown (not modally, nothing blocks), looked at, then closed the way the
+        // operator closes it.
         d.show_modal = [this](QWidget* window) {
             ++modal_shows;
+            if (window)
+                window->show();
             if (on_modal)
                 on_modal(window);
             if (window)

@@ -1,9 +1,14 @@
 #pragma once
 // The sheets window: the list of composed or loaded A4 sheets, saving and printing them.
 #include <QDialog>
+#include <QList>
+#include <QPixmap>
+
+#include <memory>
 
 class ImageView;
 class QLabel;
+class QPrinter;
 class QTabWidget;
 class QToolButton;
 
@@ -36,7 +41,10 @@ public:
     ImageView* current_sheet_view() const; // nullptr when the list is empty
     // Adds a sheet page (caption, icon code) with an empty view, made current.
     ImageView* add_sheet(const QString& caption, int icon);
+    // The tab icons, index = format code (the main window's list, attached by each run).
+    void set_icons(const QList<QPixmap>& icons) { icons_ = icons; }
     void info_refresh();
+    void set_status(const QString& text); // the status line; also announced by status_changed
 
     void FormActivate();
     void LPagesChange();
@@ -47,13 +55,19 @@ public:
     void SpeedButton5Click();
     void FormClose();
 
+signals:
+    void status_changed(const QString& text);
+
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
-    bool changing_page_ = false;
+    QList<QPixmap> icons_;
+    std::unique_ptr<QPrinter> printer_; // keeps the printer chosen last
+    bool saving_ = false;               // Save all lets events run: the list must stay as it is
 };
 
 extern Tform_layout* form_layout;
