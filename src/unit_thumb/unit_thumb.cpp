@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -405,8 +406,12 @@ void Tform_thumb::flip_number(QAction* item)
     QTabWidget* pages = form_main->SPages;
     for (int i = 0; i < count; ++i)
         form_main->page(i)->set_hint(QString::number(i));
-    // The tab bar's move also moves the page in the widget stack.
-    pages->tabBar()->moveTab(menu_index, m);
+    {
+        // The tab bar's move also moves the page in the widget stack. When it shifts the
+        // current index it reports a page change; no page change is made here.
+        const QSignalBlocker quiet(pages);
+        pages->tabBar()->moveTab(menu_index, m);
+    }
     pages->repaint();
     for (Thumbnail* t : thumbs()) {
         const QString former = QString::number(t->tag);
