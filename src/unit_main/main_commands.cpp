@@ -1,12 +1,162 @@
-// Filled in by the owner of this concern.
+// Commands on the current photo (rotate, comment, delete), bulk deletes and the keyboard map.
+#include "caption.h"
+#include "dialogs.h"
+#include "image_view.h"
+#include "photo_order.h"
+#include "photo_page.h"
 #include "unit_main.h"
+#include "unit_thumb.h"
 
-void Tform_main::bbb_rotate_rClick() {}
-void Tform_main::bbb_rotate_lClick() {}
-void Tform_main::bbb_rotate180Click() {}
-void Tform_main::bbb_set_commentClick() {}
-void Tform_main::bbb_deleteClick() {}
-void Tform_main::DEL_ALLClick() {}
-void Tform_main::DEL_READYClick() {}
-void Tform_main::delete_photo(int) {}
-void Tform_main::FormKeyDown(int) {}
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace {
+// Turns the current photo; a quarter turn refits it, a half turn keeps the zoom.
+void turn_current(Tform_main* w, double degrees, bool fit)
+{
+    ImageView* v = w->current_view();
+    if (!v)
+        return;
+    v->Rotate(degrees);
+    if (fit)
+        v->Fit();
+    w->miniature_update();
+}
+} // namespace
+
+void Tform_main::bbb_rotate_rClick()
+{
+    turn_current(this, -90, true);
+}
+
+void Tform_main::bbb_rotate_lClick()
+{
+    turn_current(this, 90, true);
+}
+
+void Tform_main::bbb_rotate180Click()
+{
+    turn_current(this, 180, false);
+}
+
+void Tform_main::bbb_set_commentClick()
+{
+    PhotoPage* p = current_page();
+    if (!p)
+        return;
+    const CaptionParts parts = parse_caption(p->caption());
+    QString text = parts.comment;
+    if (!dialogs().input_query(QStringLiteral("Комментарий (например, дата, место снимка)"),
+                               QStringLiteral("Введите текст:"), text))
+        return;
+    p->set_caption(build_caption(parts.name, sanitize_comment(text)));
+}
+
+void Tform_main::bbb_deleteClick()
+{
+    const int i = current_index();
+    if (i >= 0)
+        delete_photo(i);
+}
+
+void Tform_main::DEL_ALLClick()
+{
+    for (int i = page_count() - 1; i >= 0; --i)
+        delete_photo(i);
+}
+
+void Tform_main::DEL_READYClick()
+{
+    for (int i = page_count() - 1; i >= 0; --i)
+        if (page(i)->tag() > 0)
+            delete_photo(i);
+}
+
+void Tform_main::delete_photo(int photo_number)
+{
+    const int count = page_count();
+    PhotoPage* removed = page(photo_number);
+    if (!removed)
+        return;
+    {
+        // The tab widget picks a new current page on its own and reports it; the removal rule
+        // decides instead, and the page-change handling must not run for either choice.
+        const QSignalBlocker quiet(SPages);
+        SPages->removeTab(photo_number);
+        delete removed;
+    }
+    const int next = current_after_removal(count, photo_number);
+    if (next >= 0)
+        set_current_page(next);
+
+    if (form_thumb) {
+        QList<Thumbnail*> thumbs = form_thumb->thumbs();
+        for (qsizetype i = 0; i < thumbs.size(); ++i)
+            if (thumbs[i]->tag == photo_number) {
+                form_thumb->remove_thumb(thumbs.takeAt(i));
+                break;
+            }
+        for (Thumbnail* t : thumbs) {
+            if (t->tag <= photo_number)
+                continue;
+            --t->tag;
+            form_thumb->miniature_draw_labels(t);
+        }
+    }
+
+    get_stat();
+    if (page_count() == 0) {
+        info_panel->setText(drop_hint);
+        info_panel->show();
+    }
+}
+
+void Tform_main::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Space:
+        SpeedButton1Click();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        do_crop();
+        break;
+    case Qt::Key_PageUp:
+        if (current_index() > 0)
+            SPages->setCurrentIndex(current_index() - 1); // runs the page-change handling
+        break;
+    case Qt::Key_PageDown:
+        if (current_index() >= 0 && current_index() < page_count() - 1)
+            SPages->setCurrentIndex(current_index() + 1);
+        break;
+    case Qt::Key_End:
+    case Qt::Key_Home: {
+        ImageView* v = current_view();
+        if (!v)
+            break;
+        v->DeSelect();
+        set_current_page(key == Qt::Key_Home ? 0 : page_count() - 1);
+        if (ImageView* reached = current_view())
+            reached->Fit();
+        break;
+    }
+    case Qt::Key_Delete:
+        bbb_deleteClick();
+        break;
+    case Qt::Key_F5:
+        bbb_rotate_lClick();
+        break;
+    case Qt::Key_F6:
+        bbb_rotate_rClick();
+        break;
+    case Qt::Key_F7:
+        bbb_rotate180Click();
+        break;
+    case Qt::Key_Insert:
+        bbb_set_commentClick();
+        break;
+    default:
+        break;
+    }
+}
