@@ -168,7 +168,6 @@ Tform_thumb::Tform_thumb(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     SpeedButton1->setFont(bold);
     SpeedButton1->setToolTip(QStringLiteral("Закрыть окно миниатюр (Клавиша \"Пробел\")"));
-    SpeedButton1->setAutoRaise(true);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     bar->addWidget(SpeedButton1);
     layout->addWidget(bottom_toolbar);
