@@ -25,7 +25,7 @@ screenshot: build
 	./scripts/screenshot
 
 bench: build
-	cd $(BUILD) && ./vesmark_bench
+	cd $(BUILD) && for b in ./vesmark_bench_*; do echo "== $$b"; $$b; done
 
 clean:
 	rm -rf $(BUILD)
