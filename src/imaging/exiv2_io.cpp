@@ -70,9 +70,15 @@ bool read_exif(const QString& path, ExifRead& out)
             return false;
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
-        out.has_exif = !exif.empty();
-        if (!out.has_exif)
-            return true;
+        // In a TIFF the first directory (size, strips, resolution) reads as EXIF too; only an
+        // EXIF sub-directory makes it an EXIF block there.
+        if (image->mimeType() == "image/tiff") {
+            for (const Exiv2::Exifdatum& d : exif)
+                if (d.groupName() != "Image")
+                    out.has_exif = true;
+        } else {
+            out.has_exif = !exif.empty();
+        }
         out.datetime = ascii_tag(exif, "Exif.Image.DateTime");
         out.datetime_original = ascii_tag(exif, "Exif.Photo.DateTimeOriginal");
         double unit = 1; // ResolutionUnit 2 (inch) is the EXIF default

@@ -34,37 +34,55 @@ void init_reader_limit()
     (void)done;
 }
 
-// True when the JPEG stream in data runs to its end-of-image marker. libjpeg decodes a
-// truncated file with only a warning and a grey band; a print counter must not print that.
-// The entropy-coded data of a scan never holds 0xFF followed by anything but 0x00 or a
-// restart marker, so the walk finds the real EOI and ignores data appended after it.
-bool jpeg_is_complete(const uchar* p, qint64 n)
+struct JpegCheck {
+    bool complete = false;
+    double dpi_x = 0; // JFIF density; 0 when JFIF records none (aspect ratio only)
+    double dpi_y = 0;
+};
+
+// Walks the JPEG segments to the end-of-image marker. libjpeg decodes a truncated file with
+// only a warning and a grey band; a print counter must not print that. The entropy-coded data
+// of a scan never holds 0xFF followed by anything but 0x00 or a restart marker, so the walk
+// finds the real EOI and ignores data appended after it (phones append videos there).
+JpegCheck check_jpeg(const uchar* p, qint64 n)
 {
+    JpegCheck r;
     if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return false;
+        return r;
     qint64 i = 2;
     while (i < n) {
         if (p[i] != 0xFF) {
             // stray bytes between segments: libjpeg skips to the next marker too
             const void* ff = std::memchr(p + i, 0xFF, size_t(n - i));
             if (!ff)
-                return false;
+                return r;
             i = static_cast<const uchar*>(ff) - p;
         }
         while (i < n && p[i] == 0xFF)
             ++i;
         if (i >= n)
-            return false;
+            return r;
         const uchar marker = p[i++];
-        if (marker == 0xD9)
-            return true;
+        if (marker == 0xD9) {
+            r.complete = true;
+            return r;
+        }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue; // no length field
         if (i + 2 > n)
-            return false;
+            return r;
         const qint64 length = (qint64(p[i]) << 8) | p[i + 1];
         if (length < 2 || i + length > n)
-            return false;
+            return r;
+        if (marker == 0xE0 && length >= 14 && std::memcmp(p + i + 2, "JFIF\0", 5) == 0) {
+            const uchar unit = p[i + 9]; // 1: per inch, 2: per centimetre
+            const int x = (p[i + 10] << 8) | p[i + 11];
+            const int y = (p[i + 12] << 8) | p[i + 13];
+            if ((unit == 1 || unit == 2) && x > 0 && y > 0) {
+                r.dpi_x = unit == 1 ? x : x * 2.54;
+                r.dpi_y = unit == 1 ? y : y * 2.54;
+            }
+        }
         i += length;
         if (marker != 0xDA)
             continue;
@@ -72,10 +90,10 @@ bool jpeg_is_complete(const uchar* p, qint64 n)
         for (;;) {
             const void* ff = std::memchr(p + i, 0xFF, size_t(n - i));
             if (!ff)
-                return false;
+                return r;
             i = static_cast<const uchar*>(ff) - p;
             if (i + 1 >= n)
-                return false;
+                return r;
             const uchar next = p[i + 1];
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
                 i += 2;
@@ -88,31 +106,31 @@ bool jpeg_is_complete(const uchar* p, qint64 n)
             break;
         }
     }
-    return false;
+    return r;
 }
 
-bool jpeg_file_is_complete(const QString& path)
+JpegCheck check_jpeg_file(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const qint64 n = file.size();
     if (uchar* p = file.map(0, n)) {
-        const bool ok = jpeg_is_complete(p, n);
+        const JpegCheck r = check_jpeg(p, n);
         file.unmap(p);
-        return ok;
+        return r;
     }
     const QByteArray all = file.readAll();
-    return jpeg_is_complete(reinterpret_cast<const uchar*>(all.constData()), all.size());
+    return check_jpeg(reinterpret_cast<const uchar*>(all.constData()), all.size());
 }
 
-// Dots per metre as stored by Qt (a whole number per metre) back to dpi: the nearest whole dpi
-// when the difference is only that rounding, otherwise the exact value.
+// Dots per metre as Qt keeps them (whole dots per metre, rounded or truncated) back to dpi:
+// the nearest whole dpi when the difference is no more than that, otherwise the exact value.
 double dpm_to_dpi(int dpm)
 {
     const double dpi = dpm * 0.0254;
     const double whole = std::round(dpi);
-    return std::abs(dpi - whole) <= 0.0254 * 0.5 + 1e-9 ? whole : dpi;
+    return std::abs(dpi - whole) <= 0.0254 + 1e-9 ? whole : dpi;
 }
 
 int dpi_to_dpm(double dpi)
@@ -120,11 +138,12 @@ int dpi_to_dpm(double dpi)
     return int(std::lround(dpi / 0.0254));
 }
 
-// What a QImage holds when its file recorded no resolution.
-int default_dpm()
+// Whether Qt's reader took a resolution from the file: a QImage whose file recorded none keeps
+// the default (the screen's, 96 dpi offscreen), so a file that records exactly that reads as none.
+bool has_recorded_dpm(const QImage& image)
 {
     static const int dpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
-    return dpm;
+    return std::abs(image.dotsPerMeterX() - dpm) > 1 || std::abs(image.dotsPerMeterY() - dpm) > 1;
 }
 
 void to_display_format(QImage& image)
@@ -238,12 +257,21 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
                 set_error(error, QStringLiteral("picture too large: %1 x %2 pixels").arg(size.width()).arg(size.height()));
                 return false;
             }
-            if (reader.format() == "jpeg" && !jpeg_file_is_complete(path)) {
-                set_error(error, QStringLiteral("truncated JPEG file"));
-                return false;
+            const bool jpeg = reader.format() == "jpeg";
+            JpegCheck jpeg_check;
+            if (jpeg) {
+                jpeg_check = check_jpeg_file(path);
+                if (!jpeg_check.complete) {
+                    set_error(error, QStringLiteral("truncated JPEG file"));
+                    return false;
+                }
             }
             if (reader.read(&picture)) {
-                if (picture.dotsPerMeterX() != default_dpm() || picture.dotsPerMeterY() != default_dpm()) {
+                if (jpeg) {
+                    // JFIF's own density tells "none" apart from the screen default
+                    dpi_x = jpeg_check.dpi_x;
+                    dpi_y = jpeg_check.dpi_y;
+                } else if (has_recorded_dpm(picture)) {
                     dpi_x = dpm_to_dpi(picture.dotsPerMeterX());
                     dpi_y = dpm_to_dpi(picture.dotsPerMeterY());
                 }

@@ -87,7 +87,6 @@ bool read(const QByteArray& data, const QString& format, qint64 max_pixels, QIma
             return false;
         }
         picture.read(blob);
-        picture.autoOrient();
         const bool alpha = picture.matte();
         QImage out(int(picture.columns()), int(picture.rows()),
                    alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
