@@ -252,6 +252,11 @@ private slots:
             QCOMPARE(survivor->SelectionAspectRatio(), 0.0);
             QCOMPARE(survivor->zoom(), survivor_zoom);
         }
+        // Nor for any page the tab widget chose on its own on the way.
+        for (int i = 0; i < form_main->page_count(); ++i) {
+            QCOMPARE(form_main->page(i)->view()->SelectionAspectRatio(), 0.0);
+            QCOMPARE(form_main->page(i)->view()->zoom(), 0.5);
+        }
 
         // Thumbnails: the removed one is gone, the others carry their page's new position.
         const QList<Thumbnail*> thumbs = form_thumb->thumbs();
