@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -270,13 +271,42 @@ private slots:
         add_page(QStringLiteral("b.jpg <>"), 0, photo(300, 210));
         add_page(QStringLiteral("c.jpg <>"), 2, photo(300, 210));
         chosen_ = dir.filePath(chosen);
+        QString status_at_message;
+        dialogs().message = [&](const QString& t) {
+            messages_ << t;
+            status_at_message = form_main->status_text();
+        };
         form_main->SpeedButton7Click();
 
         QCOMPARE(messages_.size(), 1); // told once, for the first file
+        QCOMPARE(status_at_message, QStringLiteral("Сохраняю... 1"));
         const QString first = "e[143x100]-0001." + QFileInfo(chosen).suffix();
         QVERIFY2(messages_[0].contains(first), qPrintable(messages_[0]));
         QCOMPARE(files_in(dir.path()), QStringList{"blocker"}); // nothing half-written
         QCOMPARE(form_main->status_text(), QStringLiteral("Не сохранено файлов: 2 из 2"));
+    }
+
+    // Time of a run on camera-size photos (VESMARK_TIMING set); prints the figure.
+    void timing()
+    {
+        if (qEnvironmentVariableIsEmpty("VESMARK_TIMING"))
+            QSKIP("VESMARK_TIMING not set");
+        QTemporaryDir dir;
+        QImage big(6000, 4000, QImage::Format_RGB32);
+        for (int y = 0; y < big.height(); ++y) { // detail, so the encoder has work to do
+            auto* line = reinterpret_cast<QRgb*>(big.scanLine(y));
+            for (int x = 0; x < big.width(); ++x)
+                line[x] = qRgb((x * 7) ^ y, (y * 3) ^ x, x + y);
+        }
+        for (int code : {1, 2, 3, 4})
+            add_page(QStringLiteral("big.jpg <15.07.2016>"), code, big, "2016:07:15 10:20:30");
+        form_main->if_comment->setChecked(true);
+        chosen_ = dir.filePath("t.jpg");
+        QElapsedTimer timer;
+        timer.start();
+        form_main->SpeedButton7Click();
+        qInfo("4 prints from 24 MP photos: %lld ms", timer.elapsed());
+        QCOMPARE(files_in(dir.path()).size(), 4);
     }
 
     // One exported print, scaled down, for looking at (VESMARK_SHOT_DIR set).
