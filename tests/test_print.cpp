@@ -9,9 +9,32 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+// The page's drawing commands: the Flate streams of the file, unpacked.
+QByteArray pdf_content(const QByteArray& pdf)
+{
+    QByteArray out;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf(">>\nstream\n", at)) >= 0) {
+        const qsizetype from = at + 10;
+        const qsizetype to = pdf.indexOf("endstream", from);
+        if (to < 0)
+            break;
+        at = to;
+        QByteArray packed = pdf.mid(from, to - from);
+        if (!packed.startsWith("x")) // not a Flate stream
+            continue;
+        packed.prepend(QByteArray("\x00\x10\x00\x00", 4)); // qUncompress wants a size hint
+        out += qUncompress(packed);
+    }
+    return out;
+}
+} // namespace
 
 class TestPrint : public QObject {
     Q_OBJECT
@@ -117,15 +140,18 @@ void TestPrint::paint_centres_and_cuts()
 void TestPrint::sheet_prints_to_pdf_data()
 {
     QTest::addColumn<double>("dpi");
-    QTest::newRow("300 dpi sheet") << 300.0;
-    QTest::newRow("150 dpi sheet") << 150.0;
-    QTest::newRow("no resolution") << 0.0;
+    QTest::addColumn<double>("scale"); // printer dots per sheet pixel
+    QTest::newRow("300 dpi sheet") << 300.0 << 1.0;
+    QTest::newRow("150 dpi sheet") << 150.0 << 2.0;
+    QTest::newRow("no resolution") << 0.0 << 1.0;
+    QTest::newRow("600 dpi sheet") << 600.0 << 0.5;
 }
 
 // Through the sheets window's Print: the chosen printer is a PDF file, A4, 300 dpi.
 void TestPrint::sheet_prints_to_pdf()
 {
     QFETCH(double, dpi);
+    QFETCH(double, scale);
     ScriptedDialogs script;
     const QString pdf = dir_.filePath(QStringLiteral("sheet_%1.pdf").arg(int(dpi)));
     script.on_printer = [&](QPrinter& printer) {
@@ -150,6 +176,17 @@ void TestPrint::sheet_prints_to_pdf()
     QVERIFY(data.contains("/Height 3508"));
     QVERIFY(data.contains("/MediaBox [0 0 595")); // one A4 page, in points
     QCOMPARE(data.count("/Type /Page\n") + data.count("/Type /Page "), 1);
+    // The picture is drawn at its pixel size, scaled and moved so that it is centred on the
+    // paper (2479 x 3508 dots at 300 dpi).
+    const QString content = QString::fromLatin1(pdf_content(data));
+    const QRegularExpression placed(QStringLiteral(
+        "([-\\d.]+) 0 0 ([-\\d.]+) ([-\\d.]+) ([-\\d.]+) cm\\s*2480 0 0 -3508 0 3508 cm"));
+    const QRegularExpressionMatch m = placed.match(content);
+    QVERIFY2(m.hasMatch(), qPrintable(content.left(600)));
+    QCOMPARE(m.captured(1).toDouble(), scale);
+    QCOMPARE(m.captured(2).toDouble(), scale);
+    QVERIFY(qAbs(m.captured(3).toDouble() - (2479 - 2480 * scale) / 2) < 0.01);
+    QVERIFY(qAbs(m.captured(4).toDouble() - (3508 - 3508 * scale) / 2) < 0.01);
     form_layout->FormClose();
 }
 
