@@ -89,6 +89,7 @@ private slots:
     void close_discards_and_brings_back_drop_hint_data();
     void close_discards_and_brings_back_drop_hint();
     void escape_closes_and_discards();
+    void shown_and_selected_sheets_are_fitted();
 
 private:
     QTemporaryDir dir_;
@@ -375,6 +376,30 @@ void TestLayout::escape_closes_and_discards()
     QTest::keyClick(form_layout, Qt::Key_Escape);
     QVERIFY(form_layout->isHidden());
     QCOMPARE(form_layout->sheet_count(), 0);
+}
+
+// Activation fits the current sheet; selecting a tab fits the sheet that becomes current.
+void TestLayout::shown_and_selected_sheets_are_fitted()
+{
+    for (int i = 0; i < 2; ++i)
+        form_layout->add_sheet(QString::number(i), 1)->set_image(flat_image(2480, 3508, Qt::white));
+    ImageView* first = form_layout->sheet_view(0);
+    ImageView* second = form_layout->sheet_view(1);
+    form_layout->LPages->setCurrentIndex(0);
+    first->set_zoom(1.0);
+    second->set_zoom(1.0);
+    form_layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_layout));
+    auto fitted = [](ImageView* v) {
+        const QSizeF shown = QSizeF(v->image().size()) * v->zoom();
+        return shown.width() <= v->width() + 0.5 && shown.height() <= v->height() + 0.5 &&
+               (qAbs(shown.width() - v->width()) < 1 || qAbs(shown.height() - v->height()) < 1);
+    };
+    QVERIFY(fitted(first));
+    QCOMPARE(second->zoom(), 1.0);
+    form_layout->LPages->setCurrentIndex(1);
+    QVERIFY(fitted(second));
+    form_layout->close();
 }
 
 QTEST_MAIN(TestLayout)
