@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 class ImageView : public QWidget {
     Q_OBJECT
@@ -18,6 +19,14 @@ public:
 
     const QImage& image() const { return image_; }
     void set_image(QImage image);        // drops the selection; keeps the zoom mode
+    // Paints into the picture where it lies (no copy unless someone else shares it), then
+    // shows the result; the selection is dropped as for any change of pixels.
+    template <class Edit>
+    void edit_image(Edit&& edit)
+    {
+        std::forward<Edit>(edit)(image_);
+        image_replaced();
+    }
     ImageMeta& meta() { return meta_; }
     const ImageMeta& meta() const { return meta_; }
 

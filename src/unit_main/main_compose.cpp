@@ -2,7 +2,6 @@
 #include "dialogs.h"
 #include "format_pictures.h"
 #include "formats.h"
-#include "image_edit.h"
 #include "image_view.h"
 #include "memory_probe.h"
 #include "photo_page.h"
@@ -65,7 +64,7 @@ void Tform_main::SpeedButton5Click()
                 work->Rotate(90);
             if (ImageView* sheet = form_layout->current_sheet_view()) {
                 const QImage& print = work->image();
-                edit_in_place(*sheet, [&](QImage& page_image) {
+                sheet->edit_image([&](QImage& page_image) {
                     QPainter painter(&page_image);
                     painter.setCompositionMode(QPainter::CompositionMode_Source);
                     painter.drawImage(place.origin, print);

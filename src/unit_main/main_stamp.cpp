@@ -1,7 +1,6 @@
 // The date and comment stamp of a print, read from the main window's stamp controls.
 #include "caption.h"
 #include "controls.h"
-#include "image_edit.h"
 #include "image_view.h"
 #include "stamp.h"
 #include "unit_main.h"
@@ -28,5 +27,5 @@ void Tform_main::print_comment(ImageView* view, const QString& caption)
     s.underline = if_underline->isChecked();
     s.border = if_border->isChecked();
     s.mm_border = mm_border->value();
-    edit_in_place(*view, [&](QImage& print) { draw_stamp(print, text, s); });
+    view->edit_image([&](QImage& print) { draw_stamp(print, text, s); });
 }
