@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -88,6 +89,7 @@ private slots:
     void memory_guard();
     void memory_abort_mid_run_shows_last_sheet();
     void photo_pages_are_never_changed();
+    void missing_template_gives_a_blank_page();
 
 private:
     Shown run();
@@ -411,6 +413,35 @@ void TestCompose::photo_pages_are_never_changed()
         QCOMPARE(p->view()->image().constBits(), bits[i]); // not even detached
     }
     QCOMPARE(form_main->current_index(), 2);
+}
+
+void TestCompose::missing_template_gives_a_blank_page()
+{
+    QTemporaryDir empty;
+    const QString folder = form_main->program_folder;
+    form_main->program_folder = empty.path();
+    add_photo_page(QStringLiteral("a.jpg <>"), 3, small_photo(0));
+    add_photo_page(QStringLiteral("b.jpg <>"), 4, small_photo(1, false));
+    QStringList statuses;
+    ScriptedDialogs script;
+    Shown shown;
+    script.on_modal = [&](QWidget* w) {
+        shown = look(w);
+        statuses << form_layout->StatusBar1->text();
+    };
+    form_main->SpeedButton5Click();
+    form_main->program_folder = folder;
+
+    QCOMPARE(shown.captions, (QStringList{"2x200x140", "1x200x287"}));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(shown.sheets[i].size(), QSize(2480, 3508));
+        QCOMPARE(shown.dpi[i], 300.0);
+        QCOMPARE(shown.sheets[i].pixelColor(2470, 3500), QColor(Qt::white)); // outside every slot
+    }
+    QVERIFY(near(shown.sheets[0].pixel(59 + 100, 65 + 100), photo_colours[0]));
+    QVERIFY(statuses.value(0).startsWith(QStringLiteral("Не найден шаблон: ")));
+    QVERIFY(statuses.value(0).endsWith(QStringLiteral("template_a4_v4.png")));
+    QCOMPARE(form_main->status_text(), QStringLiteral("OK"));
 }
 
 QTEST_MAIN(TestCompose)

@@ -34,7 +34,7 @@ void Tform_main::create_new_layout_tab(int layout)
     ImageView* view = form_layout->add_sheet(caption, layout);
     if (!format)
         return; // the caller loads the ready sheet
-    const QString path = QCoreApplication::applicationDirPath() + format->template_file;
+    const QString path = program_folder + format->template_file;
     if (!view->LoadFromFile(path)) {
         blank_sheet(view);
         const QString text = QStringLiteral("Не найден шаблон: ") + path;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -149,6 +150,7 @@ Tform_main::Tform_main(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("form_main"));
     setWindowTitle(QStringLiteral("Vesmark 2.7 - исходные фото"));
     memory_probe = [] { return process_memory_bytes(); };
+    program_folder = QCoreApplication::applicationDirPath();
     build_ui();
     QMainWindow::resize(1101, 739); // restored size; shown maximised
     FormCreate();

@@ -115,6 +115,7 @@ public:
     int current_format = 0;     // format code of the current framing, 0 before the first evaluation
     double current_ratio = 0;   // its selection aspect ratio
     std::function<quint64()> memory_probe; // bytes; defaults to the process's resident set
+    QString program_folder;                 // where templates/ lies: the executable's folder
     static const QString drop_hint;
 
     // --- photo set access ---
