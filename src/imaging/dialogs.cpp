@@ -63,14 +63,9 @@ bool default_choose_color(const QColor& initial, QColor& color)
     return true;
 }
 
-bool default_open_image(const QString& title, QString& path)
+// Starts on path, runs the dialog; path becomes the one file chosen.
+bool run_file_dialog(QFileDialog& dialog, QString& path)
 {
-    QFileDialog dialog(dialog_parent(), title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QStringList filters = qt_name_filters(open_filters());
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.first());
     if (!path.isEmpty())
         dialog.selectFile(path);
     if (dialog.exec() != QDialog::Accepted)
@@ -80,6 +75,17 @@ bool default_open_image(const QString& title, QString& path)
         return false;
     path = chosen.first();
     return true;
+}
+
+bool default_open_image(const QString& title, QString& path)
+{
+    QFileDialog dialog(dialog_parent(), title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = qt_name_filters(open_filters());
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+    return run_file_dialog(dialog, path);
 }
 
 bool default_save_image(QString& path)
@@ -92,15 +98,11 @@ bool default_save_image(QString& path)
     const QStringList filters = qt_name_filters(save_filters());
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.at(save_filter_index_for(path)));
-    if (!path.isEmpty())
-        dialog.selectFile(path);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
+    QString chosen = path;
+    if (!run_file_dialog(dialog, chosen))
         return false;
     const int index = int(filters.indexOf(dialog.selectedNameFilter()));
-    path = with_default_extension(chosen.first(), index < 0 ? 0 : index);
+    path = with_default_extension(chosen, index < 0 ? 0 : index);
     return true;
 }
 
