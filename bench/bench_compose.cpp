@@ -69,6 +69,8 @@ QRect crop_for(QSize s, double ratio)
 
 int main(int argc, char* argv[])
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? QByteArray(argv[1]).toInt() : 8;
     const int width = argc > 2 ? QByteArray(argv[2]).toInt() : 6000;
