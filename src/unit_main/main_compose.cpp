@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QTabWidget>
 
-#include <array>
 #include <memory>
 
 void Tform_main::SpeedButton5Click()
