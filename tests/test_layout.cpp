@@ -280,7 +280,7 @@ void TestLayout::save_all_counts_failures()
     add_small_sheet(QStringLiteral("b"), Qt::green);
     script.save_answers = {dir_.filePath("missing/order.jpg")};
     form_layout->SpeedButton3Click();
-    QCOMPARE(form_layout->StatusBar1->text(), QStringLiteral("Не записано файлов: 2 из 2"));
+    QCOMPARE(form_layout->StatusBar1->text(), QStringLiteral("Не сохранено файлов: 2 из 2"));
     QVERIFY(!QFileInfo::exists(dir_.filePath("missing")));
 }
 

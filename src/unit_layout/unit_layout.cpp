@@ -266,7 +266,7 @@ void Tform_layout::SpeedButton3Click()
     Panel2->setEnabled(true);
     saving_ = false;
     set_status(failed == 0 ? QStringLiteral("OK")
-                                    : QStringLiteral("Не записано файлов: %1 из %2").arg(failed).arg(n));
+                                    : QStringLiteral("Не сохранено файлов: %1 из %2").arg(failed).arg(n));
 }
 
 void Tform_layout::SpeedButton4Click()
