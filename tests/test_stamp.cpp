@@ -55,6 +55,7 @@ private slots:
     void init();
     void font_cell_data();
     void font_cell();
+    void every_cell_height_draws_its_own_size();
     void position_data();
     void position();
     void nothing_to_stamp_data();
@@ -114,7 +115,8 @@ void TestStamp::font_cell_data()
     }
 }
 
-// Cell height = ascent + descent in pixels, never more than asked, and a pixel at most less.
+// The face's own cell (ascent + descent) is never more than asked and a pixel at most less;
+// the drawing scales it the rest of the way.
 void TestStamp::font_cell()
 {
     QFETCH(int, cell);
@@ -128,6 +130,26 @@ void TestStamp::font_cell()
     const QFontMetrics m(f, &print);
     QVERIFY2(m.ascent() + m.descent() <= cell, qPrintable(QString::number(m.ascent() + m.descent())));
     QVERIFY2(m.ascent() + m.descent() >= cell - 1, qPrintable(QString::number(m.ascent() + m.descent())));
+}
+
+// Whole pixel sizes give 42 the same glyphs as 41; the drawn stamp must grow with each step.
+void TestStamp::every_cell_height_draws_its_own_size()
+{
+    auto ink_height = [this](int cell) {
+        form_main->font_size_ed->setValue(cell);
+        const QImage img = stamp({1689, 1181}, QStringLiteral("a.jpg <Hg>"));
+        int top = -1, bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < 200; ++x)
+                if (img.pixel(x, y) != paper.rgb()) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+        return bottom - top;
+    };
+    QVERIFY(ink_height(42) > ink_height(41));
+    QVERIFY(ink_height(43) >= ink_height(42));
 }
 
 void TestStamp::position_data()

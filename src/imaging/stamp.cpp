@@ -39,17 +39,26 @@ bool draw_stamp(QImage& print, const QString& text, const StampSettings& s)
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QPoint cell = stamp_origin(print.height(), s.mm_x, s.mm_y, s.cell_height);
-    // Text is drawn from its baseline; the cell's top lies one ascent above it.
-    const QPoint origin = cell + QPoint(0, painter.fontMetrics().ascent());
+    // The face comes in whole pixel sizes only, so its cell may fall short of the asked height
+    // (42 gets 41); a uniform scale makes the drawn cell exactly as high as asked.
+    const QFontMetrics metrics = painter.fontMetrics();
+    const double scale = double(s.cell_height) / qMax(1, metrics.ascent() + metrics.descent());
+    auto draw_at = [&](const QPoint& top_left) {
+        painter.save();
+        painter.translate(top_left);
+        painter.scale(scale, scale);
+        painter.drawText(QPointF(0, metrics.ascent()), text); // from the baseline
+        painter.restore();
+    };
 
     const int rings = stamp_ring_count(s.mm_border);
     if (s.border && rings > 0) {
         painter.setPen(s.border_color);
         for (int i = 1; i <= rings; ++i)
             for (const QPoint& d : stamp_ring_offsets(i))
-                painter.drawText(origin + d, text);
+                draw_at(cell + d);
     }
     painter.setPen(s.font_color);
-    painter.drawText(origin, text);
+    draw_at(cell);
     return painter.end();
 }

@@ -23,6 +23,7 @@ struct StampSettings {
 QFont stamp_font(int cell_height, bool bold, bool italic, bool underline, const QPaintDevice* device = nullptr);
 
 // Draws text as one line with its cell's top-left corner at the stamp position of the print,
-// outline rings first, then the text; transparent background, clipped to the print.
+// outline rings first, then the text; transparent background, clipped to the print. The
+// cell is exactly settings.cell_height pixels high.
 // Paints into print in place. Returns false (print untouched) for empty text or a null print.
 bool draw_stamp(QImage& print, const QString& text, const StampSettings& settings);
