@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <QtTest>
 
 namespace {
@@ -249,6 +251,30 @@ private slots:
         form_main->WMDropFiles({photo_c_});
         QCOMPARE(form_main->stop_flag, false);
         QCOMPARE(form_main->page_count(), 2);
+    }
+
+    // Window messages run while a file loads, so a command may delete the new page meanwhile.
+    void page_deleted_while_loading()
+    {
+        ScriptedDialogs script;
+        bool armed = true;
+        // The first page made current during the drop is deleted at the next message run.
+        QObject::connect(form_main->SPages, &QTabWidget::currentChanged, form_main, [&](int index) {
+            if (armed && index >= 0) {
+                armed = false;
+                QTimer::singleShot(0, form_main, [] { form_main->delete_photo(form_main->current_index()); });
+            }
+        });
+        form_main->WMDropFiles({photo_a_, photo_b_, photo_c_});
+        QCOMPARE(form_main->page_count(), 2);
+        QCOMPARE(form_main->page(0)->caption(), QStringLiteral("b.jpg <__.__.____>"));
+        QCOMPARE(form_thumb->thumbs().size(), 2);
+        QList<int> tags;
+        for (Thumbnail* t : form_thumb->thumbs())
+            tags << t->tag;
+        std::sort(tags.begin(), tags.end());
+        QCOMPARE(tags, (QList<int>{0, 1}));
+        QVERIFY(script.messages.isEmpty());
     }
 
     void orientation_chosen_before_the_drop_frames_the_photo()

@@ -88,7 +88,7 @@ private slots:
     void undecodable_ready_sheet_leaves_named_empty_page();
     void close_discards_and_brings_back_drop_hint_data();
     void close_discards_and_brings_back_drop_hint();
-    void escape_closes_and_discards();
+    void escape_keeps_the_sheets();
     void shown_and_selected_sheets_are_fitted();
 
 private:
@@ -368,12 +368,16 @@ void TestLayout::close_discards_and_brings_back_drop_hint()
     QCOMPARE(form_main->info_panel->text(), photos ? QString() : Tform_main::drop_hint);
 }
 
-void TestLayout::escape_closes_and_discards()
+// A stray Escape keeps the run; only closing the window discards it.
+void TestLayout::escape_keeps_the_sheets()
 {
     add_small_sheet(QStringLiteral("a"), Qt::red);
     form_layout->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_layout));
     QTest::keyClick(form_layout, Qt::Key_Escape);
+    QVERIFY(form_layout->isVisible());
+    QCOMPARE(form_layout->sheet_count(), 1);
+    form_layout->close();
     QVERIFY(form_layout->isHidden());
     QCOMPARE(form_layout->sheet_count(), 0);
 }

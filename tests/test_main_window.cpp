@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -161,6 +162,40 @@ private slots:
         QCOMPARE(s->value(), min);
         s->stepBy(1);
         QCOMPARE(s->value(), min + 1);
+    }
+
+    // Page Up and Page Down belong to the photos, never to a focused spin edit.
+    void spin_edits_ignore_page_keys()
+    {
+        form_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_main));
+        for (QSpinBox* s : {form_main->mm_x, form_main->font_size_ed}) {
+            s->setFocus();
+            const int before = s->value();
+            QTest::keyClick(s, Qt::Key_PageUp);
+            QTest::keyClick(s, Qt::Key_PageDown);
+            QCOMPARE(s->value(), before);
+            QTest::keyClick(s, Qt::Key_Up);
+            QCOMPARE(s->value(), before + 1);
+        }
+    }
+
+    void clicking_the_chosen_orientation_runs_nothing()
+    {
+        int runs = 0;
+        auto* group = form_main->h_or_v;
+        const auto previous = group->on_click;
+        group->on_click = [&] { ++runs; };
+        form_main->show();
+        const auto buttons = group->findChildren<QRadioButton*>();
+        QCOMPARE(buttons.size(), 2);
+        QTest::mouseClick(buttons[0], Qt::LeftButton); // already chosen
+        QCOMPARE(runs, 0);
+        QTest::mouseClick(buttons[1], Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        group->setItemIndex(0); // the program choosing counts as a click
+        QCOMPARE(runs, 2);
+        group->on_click = previous;
     }
 
     void format_buttons_are_one_group()

@@ -10,6 +10,7 @@
 #include "thumb_geometry.h"
 
 #include <QLocale>
+#include <ctime>
 #include <QtTest>
 
 class TestModel : public QObject {
@@ -277,6 +278,7 @@ private slots:
         QTest::newRow("garbage") << "yesterday" << "__.__.____";
         QTest::newRow("one hour ahead") << "2026:12:12 13:00:00" << "__.__.____";
         QTest::newRow("now exactly") << "2026:12:12 12:00:00" << "12.12.2026";
+        QTest::newRow("no blank") << "2016:07:15T10:20:30" << "__.__.____";
     }
     void shooting_dates()
     {
@@ -284,6 +286,30 @@ private slots:
         const QDateTime now(QDate(2026, 12, 12), QTime(12, 0, 0));
         QFETCH(QString, comment);
         QCOMPARE(intake_comment(exif, now), comment);
+    }
+
+    void shooting_date_in_a_daylight_saving_gap()
+    {
+        // 02:30 on 27 March 2016 does not exist in Berlin's local time; the photo still has it.
+        const QByteArray tz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QString comment = intake_comment("2016:03:27 02:30:00", QDateTime::currentDateTime());
+        if (tz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", tz);
+        tzset();
+        QCOMPARE(comment, QStringLiteral("27.03.2016"));
+    }
+
+    void names_with_brackets()
+    {
+        const QString caption = build_caption(caption_name("c<x>.jpg"), "15.07.2016");
+        const CaptionParts parts = parse_caption(caption);
+        QCOMPARE(parts.comment, QStringLiteral("15.07.2016"));
+        QCOMPARE(parts.name, QString::fromUtf8("c‹x›.jpg"));
+        QCOMPARE(caption_name("plain.jpg"), QStringLiteral("plain.jpg"));
     }
 
     void megabytes()

@@ -5,6 +5,14 @@ QString build_caption(const QString& name, const QString& comment)
     return name + " <" + comment + ">";
 }
 
+QString caption_name(const QString& file_name)
+{
+    QString s = file_name;
+    s.replace('<', QChar(0x2039));
+    s.replace('>', QChar(0x203A));
+    return s;
+}
+
 CaptionParts parse_caption(const QString& caption)
 {
     // Positions counted from 0 here: a0 = a - 1, b0 = b - 1.

@@ -10,6 +10,9 @@ struct CaptionParts {
 };
 
 QString build_caption(const QString& name, const QString& comment);
+// The name part for a file name: a "<" or ">" in it (possible on Linux) would be taken for the
+// comment's brackets, so they show as the look-alike quotes "‹" and "›".
+QString caption_name(const QString& file_name);
 CaptionParts parse_caption(const QString& caption);
 // "<" and ">" become "_", so a caption always holds exactly one pair of brackets.
 QString sanitize_comment(const QString& text);

@@ -8,6 +8,7 @@
 #include "unit_main.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -312,6 +313,16 @@ void Tform_layout::closeEvent(QCloseEvent* e)
     if (!isVisible())
         FormClose();
     QDialog::closeEvent(e);
+}
+
+void Tform_layout::keyPressEvent(QKeyEvent* event)
+{
+    // Closing discards every sheet; a stray Escape must not throw away a whole run.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Tform_layout::reject()

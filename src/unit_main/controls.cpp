@@ -1,6 +1,8 @@
 #include "controls.h"
 
 #include <QButtonGroup>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -33,6 +35,24 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent* event)
         on_mouse_up();
 }
 
+StepSpinBox::StepSpinBox(int min, int max, int value, QWidget* parent) : QSpinBox(parent)
+{
+    setRange(min, max);
+    setValue(value);
+    setSingleStep(1);
+    if (auto* edit = findChild<QLineEdit*>())
+        edit->setReadOnly(true);
+}
+
+void StepSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->ignore();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
 OutlineFrame::OutlineFrame(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -57,8 +77,9 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
         group_->addButton(b, i);
         layout->addWidget(b);
     }
-    connect(group_, &QButtonGroup::idClicked, this, [this](int) {
-        if (on_click)
+    // Clicking the item already chosen changes nothing and runs nothing.
+    connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked && on_click)
             on_click();
     });
 }
@@ -70,11 +91,6 @@ int RadioGroup::ItemIndex() const
 
 void RadioGroup::setItemIndex(int index)
 {
-    if (auto* b = group_->button(index)) {
-        if (b->isChecked())
-            return;
-        b->setChecked(true);
-        if (on_click)
-            on_click();
-    }
+    if (auto* b = group_->button(index))
+        b->setChecked(true); // runs on_click through the toggle, as a click would
 }

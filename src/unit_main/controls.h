@@ -2,6 +2,7 @@
 // Small controls of the main window that Qt has no exact counterpart for.
 #include <QColor>
 #include <QGroupBox>
+#include <QSpinBox>
 #include <QWidget>
 #include <functional>
 
@@ -22,6 +23,17 @@ protected:
 
 private:
     QColor color_;
+};
+
+// A spin edit that takes no typing and moves only in steps of 1 (arrows, arrow keys); Page Up
+// and Page Down go on to the window, where they move between photos.
+class StepSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    StepSpinBox(int min, int max, int value, QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A green outline drawn around a format button; never takes the mouse.

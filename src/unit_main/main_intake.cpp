@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 
 namespace {
@@ -23,6 +24,9 @@ struct ShowPagesAgain {
 
 void Tform_main::WMDropFiles(const QStringList& paths)
 {
+    if (dropping_)
+        return; // a drop that arrives while one is loading is not taken
+    dropping_ = true;
     stop_flag = false;
     info_panel->show();
     SPages->hide();
@@ -39,15 +43,18 @@ void Tform_main::WMDropFiles(const QStringList& paths)
                 break;
         }
     }
+    dropping_ = false;
     if (page_count() > 0) {
         info_panel->hide();
     } else {
         info_panel->setText(drop_hint);
     }
-    if (ImageView* view = current_view()) {
+    if (current_view()) {
         set_selection_aspect_and_res();
         QCoreApplication::processEvents();
-        view->Fit();
+        // Messages ran: the photo current now is the one to fit.
+        if (ImageView* view = current_view())
+            view->Fit();
         get_stat();
     }
 }
@@ -64,8 +71,8 @@ void Tform_main::add_new_image_from_file(const QString& newfilename)
         return;
     }
 
-    const QString name = QFileInfo(newfilename).fileName();
-    auto* p = new PhotoPage(SPages, name);
+    const QString name = caption_name(QFileInfo(newfilename).fileName());
+    const QPointer<PhotoPage> p = new PhotoPage(SPages, name);
     changing_page_ = true; // the first tab of an empty set would otherwise report a page change
     const int index = SPages->addTab(p, QString());
     changing_page_ = false;
@@ -73,10 +80,14 @@ void Tform_main::add_new_image_from_file(const QString& newfilename)
     p->set_tag(0);
     set_current_page(index);
     QCoreApplication::processEvents();
+    if (!p)
+        return; // deleted by a command that ran meanwhile
     wire_page_view(p->view());
 
     if (!p->view()->LoadFromFile(newfilename)) {
         dialogs().message(QStringLiteral("Не удалось загрузить файл (формат не поддерживается): ") + name);
+        if (!p)
+            return; // the message box ran the event loop and a command removed it already
         // The page goes; the one after it (the first, as it was the last) becomes current.
         const int at = p->index();
         changing_page_ = true;

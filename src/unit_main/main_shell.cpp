@@ -76,11 +76,7 @@ void bold_titles(QWidget* panel)
 
 QSpinBox* spin_edit(const char* name, int min, int max, int value)
 {
-    auto* s = named(new QSpinBox, name);
-    s->setRange(min, max);
-    s->setValue(value);
-    if (auto* edit = s->findChild<QLineEdit*>())
-        edit->setReadOnly(true); // values change only by the arrows
+    auto* s = named(new StepSpinBox(min, max, value), name);
     s->setFixedWidth(40);
     return s;
 }

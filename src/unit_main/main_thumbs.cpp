@@ -6,17 +6,31 @@
 #include "unit_thumb.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+// Position of the photo page that holds view, -1 once it is gone. Window messages run while a
+// thumbnail is made, and a photo may be deleted meanwhile.
+int page_position(const QPointer<ImageView>& view)
+{
+    auto* page = view ? qobject_cast<PhotoPage*>(view->parentWidget()) : nullptr;
+    return page ? page->index() : -1;
+}
+} // namespace
 
 void Tform_main::create_new_thumb(ImageView* temp_iev, int index, const QString& /*mname*/)
 {
     if (!temp_iev || !form_thumb)
         return;
     // Scaled from the photo in memory; the file is never decoded again.
+    const QPointer<ImageView> view(temp_iev);
     const QImage scaled = thumb_picture(temp_iev->image());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    if (!form_thumb)
+    if (!form_thumb || !view)
         return;
+    if (const int now = page_position(view); now >= 0)
+        index = now;
     Thumbnail* thumb = form_thumb->add_thumb(scaled, index);
     form_thumb->miniature_draw_labels(thumb);
     thumb->popup_menu = form_thumb->pmenu;
@@ -26,13 +40,13 @@ void Tform_main::create_new_thumb(ImageView* temp_iev, int index, const QString&
 
 void Tform_main::miniature_update()
 {
-    ImageView* view = current_view();
+    const QPointer<ImageView> view(current_view());
     if (!view || !form_thumb)
         return;
-    const int index = current_index();
     const QImage scaled = thumb_picture(view->image());
     QCoreApplication::processEvents();
-    if (!form_thumb)
+    const int index = page_position(view);
+    if (!form_thumb || index < 0)
         return;
     Thumbnail* thumb = form_thumb->thumb_for(index);
     if (!thumb)

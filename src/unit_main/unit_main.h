@@ -195,6 +195,7 @@ private:
     QWidget* build_right_panel();
     void wire_page_view(ImageView* view);
     bool changing_page_ = false; // programmatic page changes do not run SPagesChange
+    bool dropping_ = false;      // a drop is being loaded
 };
 
 extern Tform_main* form_main;
