@@ -110,7 +110,7 @@ bool write_exif(QByteArray& data, const ImageMeta& meta, QString* error)
                                                long(data.size()));
         if (!image.get()) {
             if (error)
-                *error = QStringLiteral("EXIF: unknown file type");
+                *error = QStringLiteral("EXIF: неизвестный тип файла");
             return false;
         }
         image->readMetadata();
@@ -126,7 +126,7 @@ bool write_exif(QByteArray& data, const ImageMeta& meta, QString* error)
         Exiv2::BasicIo& io = image->io();
         if (io.open() != 0) {
             if (error)
-                *error = QStringLiteral("EXIF: cannot reopen the written data");
+                *error = QStringLiteral("EXIF: не удалось перечитать записанные данные");
             return false;
         }
         const long size = io.size();
@@ -136,7 +136,7 @@ bool write_exif(QByteArray& data, const ImageMeta& meta, QString* error)
         io.close();
         if (got != size || size <= 0) {
             if (error)
-                *error = QStringLiteral("EXIF: short read of the written data");
+                *error = QStringLiteral("EXIF: записанные данные прочитаны не полностью");
             return false;
         }
         data = std::move(written);
@@ -147,7 +147,7 @@ bool write_exif(QByteArray& data, const ImageMeta& meta, QString* error)
         return false;
     } catch (...) {
         if (error)
-            *error = QStringLiteral("EXIF: unknown error");
+            *error = QStringLiteral("EXIF: неизвестная ошибка");
         return false;
     }
 }

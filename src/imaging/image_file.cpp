@@ -198,7 +198,7 @@ bool encode_qt(const QImage& image, const SaveType& type, const ImageMeta& meta,
     else if (qstrcmp(type.format, "jpeg") == 0 && image.hasAlphaChannel())
         target = image.convertToFormat(QImage::Format_RGB32);
     if (target.isNull()) {
-        set_error(error, QStringLiteral("out of memory"));
+        set_error(error, QStringLiteral("недостаточно памяти"));
         return false;
     }
     if (meta.dpi_x > 0 && meta.dpi_y > 0) {
@@ -233,15 +233,15 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
     init_reader_limit();
     const QFileInfo info(path);
     if (!info.exists()) {
-        set_error(error, QStringLiteral("file not found"));
+        set_error(error, QStringLiteral("файл не найден"));
         return false;
     }
     if (!info.isFile()) {
-        set_error(error, QStringLiteral("not a file"));
+        set_error(error, QStringLiteral("это не файл"));
         return false;
     }
     if (info.size() == 0) {
-        set_error(error, QStringLiteral("empty file"));
+        set_error(error, QStringLiteral("пустой файл"));
         return false;
     }
 
@@ -254,7 +254,7 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
         if (reader.canRead()) {
             const QSize size = reader.size();
             if (size.isValid() && qint64(size.width()) * size.height() > max_pixels) {
-                set_error(error, QStringLiteral("picture too large: %1 x %2 pixels").arg(size.width()).arg(size.height()));
+                set_error(error, QStringLiteral("слишком большое изображение: %1 x %2 точек").arg(size.width()).arg(size.height()));
                 return false;
             }
             const bool jpeg = reader.format() == "jpeg";
@@ -262,7 +262,7 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
             if (jpeg) {
                 jpeg_check = check_jpeg_file(path);
                 if (!jpeg_check.complete) {
-                    set_error(error, QStringLiteral("truncated JPEG file"));
+                    set_error(error, QStringLiteral("файл JPEG обрезан"));
                     return false;
                 }
             }
@@ -292,7 +292,7 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
         const QByteArray data = file.readAll();
         const QString format = magick_io::read_format(data, info.suffix().toLower());
         if (format.isEmpty()) {
-            set_error(error, qt_error.isEmpty() ? QStringLiteral("unknown image format") : qt_error);
+            set_error(error, qt_error.isEmpty() ? QStringLiteral("неизвестный формат изображения") : qt_error);
             return false;
         }
         if (!magick_io::read(data, format, max_pixels, picture, dpi_x, dpi_y, error))
@@ -301,7 +301,7 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
 
     to_display_format(picture);
     if (picture.isNull()) {
-        set_error(error, QStringLiteral("out of memory"));
+        set_error(error, QStringLiteral("недостаточно памяти"));
         return false;
     }
 
@@ -326,11 +326,11 @@ bool save(const QString& path, const QImage& image, const ImageMeta& meta, QStri
 {
     const SaveType* type = save_type_for(path);
     if (!type) {
-        set_error(error, QStringLiteral("unknown file type: \"%1\"").arg(QFileInfo(path).suffix()));
+        set_error(error, QStringLiteral("неизвестный тип файла: \"%1\"").arg(QFileInfo(path).suffix()));
         return false;
     }
     if (image.isNull()) {
-        set_error(error, QStringLiteral("no picture to save"));
+        set_error(error, QStringLiteral("нет изображения для сохранения"));
         return false;
     }
 

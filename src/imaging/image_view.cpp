@@ -103,7 +103,7 @@ bool ImageView::LoadFromFile(const QString& path)
 bool ImageView::SaveToFile(const QString& path)
 {
     if (image_.isNull()) {
-        last_error_ = tr("no image to save");
+        last_error_ = QStringLiteral("нет изображения для сохранения");
         return false;
     }
     QString error;

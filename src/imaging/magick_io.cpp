@@ -64,7 +64,7 @@ bool read(const QByteArray& data, const QString& format, qint64 max_pixels, QIma
           double& dpi_y, QString* error)
 {
     if (format.isEmpty()) {
-        set_error(error, QStringLiteral("unknown image format"));
+        set_error(error, QStringLiteral("неизвестный формат изображения"));
         return false;
     }
     init_once();
@@ -79,11 +79,11 @@ bool read(const QByteArray& data, const QString& format, qint64 max_pixels, QIma
         const qint64 w = qint64(picture.columns());
         const qint64 h = qint64(picture.rows());
         if (w <= 0 || h <= 0) {
-            set_error(error, QStringLiteral("no picture in the file"));
+            set_error(error, QStringLiteral("в файле нет изображения"));
             return false;
         }
         if (w * h > max_pixels) {
-            set_error(error, QStringLiteral("picture too large: %1 x %2 pixels").arg(w).arg(h));
+            set_error(error, QStringLiteral("слишком большое изображение: %1 x %2 точек").arg(w).arg(h));
             return false;
         }
         picture.read(blob);
@@ -91,7 +91,7 @@ bool read(const QByteArray& data, const QString& format, qint64 max_pixels, QIma
         QImage out(int(picture.columns()), int(picture.rows()),
                    alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (out.isNull()) {
-            set_error(error, QStringLiteral("out of memory"));
+            set_error(error, QStringLiteral("недостаточно памяти"));
             return false;
         }
         // 32-bit rows are never padded, so the whole picture goes in one call.
@@ -116,7 +116,7 @@ bool read(const QByteArray& data, const QString& format, qint64 max_pixels, QIma
     } catch (const std::exception& e) {
         set_error(error, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        set_error(error, QStringLiteral("ImageMagick: unknown error"));
+        set_error(error, QStringLiteral("ImageMagick: неизвестная ошибка"));
     }
     return false;
 }
@@ -125,7 +125,7 @@ bool write(const QImage& image, const QString& format, double dpi_x, double dpi_
            QString* error)
 {
     if (image.isNull()) {
-        set_error(error, QStringLiteral("no picture to write"));
+        set_error(error, QStringLiteral("нет изображения для записи"));
         return false;
     }
     init_once();
@@ -135,7 +135,7 @@ bool write(const QImage& image, const QString& format, double dpi_x, double dpi_
                            ? image
                            : image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (src.isNull()) {
-        set_error(error, QStringLiteral("out of memory"));
+        set_error(error, QStringLiteral("недостаточно памяти"));
         return false;
     }
     try {
@@ -152,7 +152,7 @@ bool write(const QImage& image, const QString& format, double dpi_x, double dpi_
         Magick::Blob blob;
         picture.write(&blob);
         if (blob.length() == 0) {
-            set_error(error, QStringLiteral("ImageMagick wrote nothing"));
+            set_error(error, QStringLiteral("ImageMagick ничего не записал"));
             return false;
         }
         out = QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
@@ -160,7 +160,7 @@ bool write(const QImage& image, const QString& format, double dpi_x, double dpi_
     } catch (const std::exception& e) {
         set_error(error, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        set_error(error, QStringLiteral("ImageMagick: unknown error"));
+        set_error(error, QStringLiteral("ImageMagick: неизвестная ошибка"));
     }
     return false;
 }
