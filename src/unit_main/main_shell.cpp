@@ -54,6 +54,15 @@ QFont bold_font(QWidget* w)
     return f;
 }
 
+// The side panels are 231 px wide, their groups stacked top to bottom.
+QVBoxLayout* side_panel_layout(QWidget* panel)
+{
+    panel->setFixedWidth(231);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(4, 0, 4, 0);
+    return v;
+}
+
 QGroupBox* bold_group(const QString& title, const char* name)
 {
     return named(new QGroupBox(title), name);
@@ -225,9 +234,7 @@ void Tform_main::build_ui()
 QWidget* Tform_main::build_left_panel()
 {
     auto* panel = new QWidget;
-    panel->setFixedWidth(231);
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(4, 0, 4, 0);
+    auto* v = side_panel_layout(panel);
 
     GroupBox1 = bold_group(QStringLiteral(" Тип макета печати: "), "GroupBox1");
     auto* grid = new QGridLayout(GroupBox1);
@@ -288,9 +295,7 @@ QWidget* Tform_main::build_left_panel()
 QWidget* Tform_main::build_right_panel()
 {
     auto* panel = new QWidget;
-    panel->setFixedWidth(231);
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(4, 0, 4, 0);
+    auto* v = side_panel_layout(panel);
 
     GroupBox3 = bold_group(QStringLiteral(" Расход бумаги: "), "GroupBox3");
     auto* g3 = new QGridLayout(GroupBox3);
