@@ -2,13 +2,11 @@
 #include "caption.h"
 #include "dialogs.h"
 #include "image_view.h"
-#include "photo_order.h"
 #include "photo_page.h"
 #include "unit_main.h"
 #include "unit_thumb.h"
 
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QTabWidget>
 
 namespace {
@@ -75,20 +73,9 @@ void Tform_main::DEL_READYClick()
 
 void Tform_main::delete_photo(int photo_number)
 {
-    const int count = page_count();
-    PhotoPage* removed = page(photo_number);
-    if (!removed)
+    if (!page(photo_number))
         return;
-    {
-        // The tab widget picks a new current page on its own and reports it; the removal rule
-        // decides instead, and the page-change handling must not run for either choice.
-        const QSignalBlocker quiet(SPages);
-        SPages->removeTab(photo_number);
-        delete removed;
-    }
-    const int next = current_after_removal(count, photo_number);
-    if (next >= 0)
-        set_current_page(next);
+    remove_page(photo_number);
 
     if (form_thumb) {
         QList<Thumbnail*> thumbs = form_thumb->thumbs();

@@ -19,10 +19,7 @@
 
 void Tform_main::SpeedButton5Click()
 {
-    int processed = 0;
-    for (int i = 0; i < page_count(); ++i)
-        if (page(i)->tag() > 0)
-            ++processed;
+    const int processed = processed_count();
     const int shown_format = processed > 0 && current_page() ? current_page()->tag() : 0;
     if (shown_format == 0 && current_only->isChecked())
         current_only->setChecked(false);

@@ -14,10 +14,7 @@
 void Tform_main::SpeedButton7Click()
 {
     const int count = page_count(); // the set does not change during the run
-    int processed = 0;
-    for (int i = 0; i < count; ++i)
-        if (page(i)->tag() > 0)
-            ++processed;
+    const int processed = processed_count();
     if (processed == 0) {
         dialogs().message(QStringLiteral("Не обработано ни одной фотографии, сохранять нечего."));
         return;

@@ -89,13 +89,7 @@ void Tform_main::add_new_image_from_file(const QString& newfilename)
         if (!p)
             return; // the message box ran the event loop and a command removed it already
         // The page goes; the one after it (the first, as it was the last) becomes current.
-        const int at = p->index();
-        changing_page_ = true;
-        SPages->removeTab(at);
-        changing_page_ = false;
-        delete p;
-        if (page_count() > 0)
-            set_current_page(at < page_count() ? at : 0);
+        remove_page(p->index());
         return;
     }
 

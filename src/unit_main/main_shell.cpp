@@ -5,6 +5,7 @@
 #include "format_pictures.h"
 #include "image_view.h"
 #include "memory_probe.h"
+#include "photo_order.h"
 #include "photo_page.h"
 #include "unit_main.h"
 #include "unit_thumb.h"
@@ -21,9 +22,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -588,6 +589,32 @@ QList<int> Tform_main::page_codes() const
     for (int i = 0; i < page_count(); ++i)
         codes << page(i)->tag();
     return codes;
+}
+
+int Tform_main::processed_count() const
+{
+    int n = 0;
+    for (int i = 0; i < page_count(); ++i)
+        n += page(i)->tag() > 0 ? 1 : 0;
+    return n;
+}
+
+void Tform_main::remove_page(int index)
+{
+    PhotoPage* removed = page(index);
+    if (!removed)
+        return;
+    const int count = page_count();
+    {
+        // The tab widget picks a new current page on its own and reports it; the removal rule
+        // decides instead, and the page-change handling must not run for either choice.
+        const QSignalBlocker quiet(SPages);
+        SPages->removeTab(index);
+        delete removed;
+    }
+    const int next = current_after_removal(count, index);
+    if (next >= 0)
+        set_current_page(next);
 }
 
 QString Tform_main::status_text() const

@@ -127,6 +127,10 @@ public:
     // Makes a page current without the page-change handling.
     void set_current_page(int index);
     QList<int> page_codes() const;
+    int processed_count() const; // photos with a format code above 0
+    // Removes the page at index with its view; the following page becomes current (the first
+    // after the last), without the page-change handling.
+    void remove_page(int index);
     QString status_text() const;
     void set_status(const QString& text);
 
