@@ -7,6 +7,7 @@
 #include "memory_probe.h"
 #include "photo_order.h"
 #include "photo_page.h"
+#include "run_progress.h"
 #include "unit_main.h"
 #include "unit_thumb.h"
 #include "wrap_check_box.h"
@@ -212,6 +213,8 @@ void Tform_main::build_ui()
     StatusBar1 = named(new QLabel, "StatusBar1");
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addPermanentWidget(StatusBar1, 1);
+    run_progress = new RunProgress(this);
+    statusBar()->addPermanentWidget(run_progress);
     statusBar()->setSizeGripEnabled(false);
 
     ClearPopupMenu = named(new QMenu(this), "ClearPopupMenu");

@@ -22,6 +22,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+class RunProgress;
 
 // Radio group with a chosen item index; changing the item, by click or by code, runs on_click.
 class RadioGroup;
@@ -46,6 +47,7 @@ public:
     QTabWidget* SPages = nullptr;
     QLabel* info_panel = nullptr;
     QLabel* StatusBar1 = nullptr; // the status bar's one text field
+    RunProgress* run_progress = nullptr; // bar, count and stop button of long runs, in the status bar
 
     QGroupBox* GroupBox1 = nullptr;
     QToolButton* maket_1_check = nullptr;

@@ -1,0 +1,20 @@
+#pragma once
+// The private folder of this run: copies of the dropped files, sheets kept on disk, the order
+// journal. Made on first use (owner-only), removed when the program ends normally. A folder
+// left behind by a run that did not end normally stays, so its order can be restored.
+#include <QString>
+
+namespace run_folder {
+
+// Where run folders are made; defaults to the user's local application data folder + "/runs".
+// Tests point it at a temporary folder before the first call to path().
+void set_base(const QString& base);
+QString base();
+
+// This run's folder, made (with its parents) on first call; empty when it cannot be made.
+QString path();
+
+// Deletes this run's folder and everything in it; the next path() makes a new one.
+void remove();
+
+} // namespace run_folder
