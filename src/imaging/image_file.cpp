@@ -226,9 +226,62 @@ bool encode_qt(const QImage& image, const SaveType& type, const ImageMeta& meta,
     return true;
 }
 
+struct LoadOptions {
+    bool exif = true;
+    QSize box;               // valid: decode reduced to fit in it
+    QSize* full = nullptr;   // receives the whole picture's size, orientation applied
+};
+
+// The size to ask the reader for so that the picture, once oriented, fits in box.
+QSize reduced_size(QSize raw, bool transposed, QSize box)
+{
+    const QSize want = transposed ? box.transposed() : box;
+    if (raw.width() <= want.width() && raw.height() <= want.height())
+        return raw;
+    return raw.scaled(want, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* error, const LoadOptions& opt);
+
 } // namespace
 
 bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
+{
+    return load_with(path, image, meta, error, LoadOptions{});
+}
+
+bool load_pixels(const QString& path, QImage& image, QString* error)
+{
+    ImageMeta unused;
+    return load_with(path, image, unused, error, LoadOptions{false, {}, nullptr});
+}
+
+bool load_preview(const QString& path, QSize box, QImage& preview, QSize& full_size, ImageMeta& meta,
+                  bool exif, QString* error)
+{
+    QSize full;
+    if (!load_with(path, preview, meta, error, LoadOptions{exif, box, &full}))
+        return false;
+    full_size = full;
+    return true;
+}
+
+void add_exif(const QString& path, ImageMeta& meta)
+{
+    exiv2_io::ExifRead exif;
+    exiv2_io::read_exif(path, exif);
+    meta.has_exif = exif.has_exif;
+    meta.exif_datetime = exif.datetime;
+    meta.exif_datetime_original = exif.datetime_original;
+    if (meta.dpi_x <= 0 || meta.dpi_y <= 0) {
+        meta.dpi_x = exif.dpi_x;
+        meta.dpi_y = exif.dpi_y;
+    }
+}
+
+namespace {
+
+bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* error, const LoadOptions& opt)
 {
     init_reader_limit();
     const QFileInfo info(path);
@@ -266,6 +319,14 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
                     return false;
                 }
             }
+            if (opt.box.isValid() && size.isValid()) {
+                const bool transposed = reader.transformation() & QImageIOHandler::TransformationRotate90;
+                if (opt.full)
+                    *opt.full = transposed ? size.transposed() : size;
+                const QSize reduced = reduced_size(size, transposed, opt.box);
+                if (reduced != size)
+                    reader.setScaledSize(reduced);
+            }
             if (reader.read(&picture)) {
                 if (jpeg) {
                     // JFIF's own density tells "none" apart from the screen default
@@ -298,6 +359,14 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
         if (!magick_io::read(data, format, max_pixels, picture, dpi_x, dpi_y, error))
             return false;
     }
+    if (opt.box.isValid() && !picture.isNull()) {
+        // Readers that cannot decode reduced (or did not know the size beforehand) give it all.
+        if (opt.full && !opt.full->isValid())
+            *opt.full = picture.size();
+        const QSize reduced = reduced_size(picture.size(), false, opt.box);
+        if (reduced != picture.size())
+            picture = picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
 
     to_display_format(picture);
     if (picture.isNull()) {
@@ -306,7 +375,8 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
     }
 
     exiv2_io::ExifRead exif;
-    exiv2_io::read_exif(path, exif); // a file Exiv2 does not know simply has no EXIF
+    if (opt.exif)
+        exiv2_io::read_exif(path, exif); // a file Exiv2 does not know simply has no EXIF
     if (dpi_x <= 0 || dpi_y <= 0) {
         dpi_x = exif.dpi_x;
         dpi_y = exif.dpi_y;
@@ -321,6 +391,8 @@ bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
     meta.dpi_y = dpi_y;
     return true;
 }
+
+} // namespace
 
 bool save(const QString& path, const QImage& image, const ImageMeta& meta, QString* error)
 {

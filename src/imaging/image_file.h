@@ -24,4 +24,18 @@ bool save(const QString& path, const QImage& image, const ImageMeta& meta, QStri
 // Reads only the metadata of a file (EXIF dates, resolution).
 bool read_meta(const QString& path, ImageMeta& meta);
 
+// Pixels only, as load() gives them (same checks, same pixels), without reading EXIF: safe on
+// any thread.
+bool load_pixels(const QString& path, QImage& image, QString* error = nullptr);
+
+// A reduced picture for the screen: decoded straight to about the size that fits in box (JPEG
+// through DCT scaling), EXIF orientation applied, never larger than the picture itself; with
+// the size of the whole picture (orientation applied) and the metadata. Same checks and
+// reasons as load(). Without exif, safe on any thread; add_exif() completes meta later.
+bool load_preview(const QString& path, QSize box, QImage& preview, QSize& full_size, ImageMeta& meta,
+                  bool exif, QString* error = nullptr);
+
+// The EXIF part of load()'s metadata, for meta read without it.
+void add_exif(const QString& path, ImageMeta& meta);
+
 } // namespace image_file

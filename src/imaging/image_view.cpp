@@ -1,6 +1,7 @@
 #include "image_view.h"
 
 #include "image_file.h"
+#include "photo.h"
 
 #include <QHideEvent>
 #include <QMouseEvent>
@@ -66,14 +67,65 @@ ImageView::ImageView(QWidget* parent)
 
 // ---- image ---------------------------------------------------------------------------------
 
+const QImage& ImageView::image() const
+{
+    return photo_ ? photo_->full() : image_;
+}
+
+QSize ImageView::image_size() const
+{
+    return photo_ ? photo_->size() : image_.size();
+}
+
+QImage ImageView::screen_picture() const
+{
+    return photo_ ? photo_->screen_picture() : image_;
+}
+
+ImageMeta& ImageView::meta()
+{
+    return photo_ ? photo_->meta() : meta_;
+}
+
+const ImageMeta& ImageView::meta() const
+{
+    return photo_ ? photo_->meta() : meta_;
+}
+
 void ImageView::set_image(QImage image)
 {
+    photo_.reset();
     image_ = std::move(image);
     image_replaced();
 }
 
+void ImageView::set_photo(std::shared_ptr<Photo> photo)
+{
+    photo_ = std::move(photo);
+    image_ = QImage();
+    image_replaced();
+}
+
+void ImageView::detach_photo()
+{
+    if (!photo_)
+        return;
+    image_ = photo_->full();
+    meta_ = photo_->meta();
+    photo_.reset();
+}
+
+bool ImageView::undo_edit()
+{
+    if (!photo_ || !photo_->undo())
+        return false;
+    image_replaced();
+    return true;
+}
+
 void ImageView::image_replaced()
 {
+    ++version_;
     selection_ = QRect();
     drag_ = Drag::None;
     cache_ = QPixmap(); // its memory goes now, not at the next paint
@@ -95,6 +147,7 @@ bool ImageView::LoadFromFile(const QString& path)
         return false;
     }
     last_error_.clear();
+    photo_.reset();
     meta_ = loaded_meta;
     set_image(std::move(loaded));
     return true;
@@ -102,12 +155,14 @@ bool ImageView::LoadFromFile(const QString& path)
 
 bool ImageView::SaveToFile(const QString& path)
 {
-    if (image_.isNull()) {
-        last_error_ = QStringLiteral("нет изображения для сохранения");
+    const QImage& picture = image();
+    if (picture.isNull()) {
+        last_error_ = photo_ && !photo_->full_error().isEmpty() ? photo_->full_error()
+                                                                : QStringLiteral("нет изображения для сохранения");
         return false;
     }
     QString error;
-    if (!image_file::save(path, image_, meta_, &error)) {
+    if (!image_file::save(path, picture, meta(), &error)) {
         last_error_ = error;
         return false;
     }
@@ -117,24 +172,33 @@ bool ImageView::SaveToFile(const QString& path)
 
 void ImageView::CropSel()
 {
-    if (!Selected() || image_.isNull())
+    if (!Selected() || image_size().isEmpty())
         return;
-    const QRect part = selection_ & image_.rect();
+    const QRect part = selection_ & image_bounds();
     if (part.isEmpty())
         return;
-    image_ = image_.copy(part);
+    if (photo_)
+        photo_->crop(part);
+    else
+        image_ = image_.copy(part);
     image_replaced();
 }
 
 void ImageView::Rotate(double degrees)
 {
-    if (image_.isNull() || !std::isfinite(degrees))
+    if (image_size().isEmpty() || !std::isfinite(degrees))
         return;
     double turn = std::fmod(degrees, 360.0);
     if (turn < 0)
         turn += 360.0;
     if (turn == 0)
         return;
+    if (photo_ && (turn == 90 || turn == 180 || turn == 270)) {
+        photo_->turn(int(turn) / 90);
+        image_replaced();
+        return;
+    }
+    detach_photo();
     QImage rotated;
     if (turn == 90 || turn == 180 || turn == 270) {
         // Qt's transform takes clockwise angles; -90, 180 and -270 are built exactly, so these
@@ -157,8 +221,9 @@ void ImageView::Rotate(double degrees)
 
 void ImageView::Resample(int w, int h)
 {
-    if (image_.isNull() || w <= 0 || h <= 0 || image_.size() == QSize(w, h))
+    if (image_size().isEmpty() || w <= 0 || h <= 0 || image_size() == QSize(w, h))
         return;
+    detach_photo();
     QImage scaled = image_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull())
         return;
@@ -193,11 +258,11 @@ void ImageView::set_zoom(double zoom)
 void ImageView::place()
 {
     if (fit_) {
-        const ViewPlacement p = fit_placement(image_.size(), size());
+        const ViewPlacement p = fit_placement(image_size(), size());
         zoom_ = p.zoom;
         offset_ = p.offset;
     } else {
-        offset_ = clamp_offset(offset_, scaled_size(image_.size(), zoom_), size());
+        offset_ = clamp_offset(offset_, scaled_size(image_size(), zoom_), size());
     }
 }
 
@@ -279,37 +344,43 @@ void ImageView::hideEvent(QHideEvent*)
 
 void ImageView::ensure_cache(const QRect& visible)
 {
-    const qint64 key = image_.cacheKey();
-    if (!cache_.isNull() && cache_key_ == key && cache_zoom_ == zoom_ && cache_source_.contains(visible))
+    if (!cache_.isNull() && cache_key_ == version_ && cache_zoom_ == zoom_ && cache_source_.contains(visible))
         return;
 
-    const QSize full = scaled_size(image_.size(), zoom_);
-    QRect source = image_.rect();
+    const QSize whole = image_size();
+    const QRect bounds = image_bounds();
+    const QSize full = scaled_size(whole, zoom_);
+    QRect source = bounds;
     if (qint64(full.width()) * full.height() > std::max<qint64>(whole_cache_pixels, 4LL * width() * height())) {
         // Zoomed far in: cache the visible part with half a view of margin around it.
         const int mx = int(std::ceil(width() / zoom_ / 2)), my = int(std::ceil(height() / zoom_ / 2));
-        source = visible.adjusted(-mx, -my, mx, my) & image_.rect();
+        source = visible.adjusted(-mx, -my, mx, my) & bounds;
     }
     const int x0 = int(std::lround(source.x() * zoom_)), y0 = int(std::lround(source.y() * zoom_));
     const int x1 = int(std::lround((source.x() + source.width()) * zoom_));
     const int y1 = int(std::lround((source.y() + source.height()) * zoom_));
     const QSize target(std::max(1, x1 - x0), std::max(1, y1 - y0));
 
+    // A photo paints its preview: the same picture, fewer pixels.
+    const QImage picture = photo_ ? photo_->screen_picture() : image_;
+    const QRect from = photo_ ? scaled_rect(source, whole, picture.size()) : source;
     QImage scaled;
-    if (source == image_.rect()) {
-        scaled = image_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else if (image_.depth() == 32) {
+    if (picture.isNull() || from.isEmpty()) {
+        scaled = QImage(target, QImage::Format_RGB32);
+        scaled.fill(background_color);
+    } else if (from == picture.rect()) {
+        scaled = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (picture.depth() == 32) {
         // A read-only window onto the pixels: no copy of the big picture.
-        const QImage& img = image_;
-        const QImage part(img.constBits() + qsizetype(source.y()) * img.bytesPerLine() + source.x() * 4,
-                          source.width(), source.height(), img.bytesPerLine(), img.format());
+        const QImage part(picture.constBits() + qsizetype(from.y()) * picture.bytesPerLine() + from.x() * 4,
+                          from.width(), from.height(), picture.bytesPerLine(), picture.format());
         scaled = part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
-        scaled = image_.copy(source).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled = picture.copy(from).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     cache_ = QPixmap::fromImage(std::move(scaled));
     cache_zoom_ = zoom_;
-    cache_key_ = key;
+    cache_key_ = version_;
     cache_source_ = source;
     ++cache_builds_;
 }
@@ -318,19 +389,19 @@ void ImageView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect area = event->rect();
-    if (image_.isNull()) {
+    if (image_size().isEmpty()) {
         painter.fillRect(area, background_color);
         return;
     }
 
-    const QRect image_view(offset_.toPoint(), scaled_size(image_.size(), zoom_));
+    const QRect image_view(offset_.toPoint(), scaled_size(image_size(), zoom_));
     // Grey only where the picture does not cover.
     for (const QRect& r : QRegion(area).subtracted(QRegion(image_view)))
         painter.fillRect(r, background_color);
 
     const QRectF shown = QRectF(map_to_image(QPointF(area.topLeft())),
                                 map_to_image(QPointF(area.x() + area.width(), area.y() + area.height())));
-    const QRect visible = shown.toAlignedRect() & image_.rect();
+    const QRect visible = shown.toAlignedRect() & image_bounds();
     if (!visible.isEmpty()) {
         ensure_cache(visible);
         const QPoint at(offset_.toPoint() + QPoint(int(std::lround(cache_source_.x() * zoom_)),
@@ -382,7 +453,7 @@ void ImageView::scroll_towards(const QPoint& pos)
     else if (pos.y() >= height()) shift.setY(height() - 1 - pos.y());
     if (shift.isNull())
         return;
-    const QPointF moved = clamp_offset(offset_ + shift, scaled_size(image_.size(), zoom_), size());
+    const QPointF moved = clamp_offset(offset_ + shift, scaled_size(image_size(), zoom_), size());
     if (moved != offset_) {
         offset_ = moved;
         update();
@@ -392,7 +463,7 @@ void ImageView::scroll_towards(const QPoint& pos)
 void ImageView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() != Qt::LeftButton || !selectable_ || image_.isNull())
+    if (event->button() != Qt::LeftButton || !selectable_ || image_size().isEmpty())
         return;
     const QPointF pos = event->position();
     const Handle hit = Selected() ? hit_handle(selection_view_rect(), pos, handle_zone) : Handle::None;

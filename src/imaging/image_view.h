@@ -2,6 +2,9 @@
 // The image view: holds one picture at full resolution with its metadata, shows it fitted,
 // lets the left mouse draw a selection whose height stays width x ratio (in image pixels),
 // and offers crop, resample, rotate, load, save.
+// It holds either plain pixels (sheets, working images) or a Photo: then it paints the photo's
+// preview, crops and quarter turns become the photo's edits, and image() renders the full
+// resolution picture on demand; everything still speaks full-resolution image pixels.
 #include "image_meta.h"
 #include "view_geometry.h"
 
@@ -10,25 +13,34 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <utility>
+
+class Photo;
 
 class ImageView : public QWidget {
     Q_OBJECT
 public:
     explicit ImageView(QWidget* parent = nullptr);
 
-    const QImage& image() const { return image_; }
-    void set_image(QImage image);        // drops the selection; keeps the zoom mode
+    const QImage& image() const;         // full resolution; a photo's is rendered on demand
+    void set_image(QImage image);        // drops the selection; keeps the zoom mode; plain pixels
+    void set_photo(std::shared_ptr<Photo> photo); // as set_image, the photo's picture
+    const std::shared_ptr<Photo>& photo() const { return photo_; } // null for plain pixels
+    QSize image_size() const;            // of image(), without rendering it
+    QImage screen_picture() const;       // what is painted: the photo's preview, or image()
+    bool undo_edit();                    // a photo's last crop or turn undone; false if none
     // Paints into the picture where it lies (no copy unless someone else shares it), then
     // shows the result; the selection is dropped as for any change of pixels.
     template <class Edit>
     void edit_image(Edit&& edit)
     {
+        detach_photo();
         std::forward<Edit>(edit)(image_);
         image_replaced();
     }
-    ImageMeta& meta() { return meta_; }
-    const ImageMeta& meta() const { return meta_; }
+    ImageMeta& meta();
+    const ImageMeta& meta() const;
 
     bool LoadFromFile(const QString& path); // image and meta; unchanged on failure
     bool SaveToFile(const QString& path);   // by extension, JPEG quality 100
@@ -78,12 +90,15 @@ private:
     void update_ants();            // the outline timer runs only for a shown selection
     void place();                  // refit or keep the offset valid after a size change
     QRectF selection_view_rect() const;
-    QRect image_bounds() const { return image_.rect(); }
+    QRect image_bounds() const { return QRect(QPoint(0, 0), image_size()); }
+    void detach_photo();           // a photo becomes plain pixels (edits no exact turn can hold)
     void scroll_towards(const QPoint& view_pos); // while dragging against the view's edge
     void ensure_cache(const QRect& visible_image_rect);
 
     QImage image_;
     ImageMeta meta_;
+    std::shared_ptr<Photo> photo_;
+    qint64 version_ = 1;  // bumped whenever the picture changes
     QString last_error_;
     double zoom_ = 1.0;
     bool fit_ = true;     // zoom follows the widget size

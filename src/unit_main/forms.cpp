@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 
+#include "run_folder.h"
 #include "unit_layout.h"
 #include "unit_main.h"
 #include "unit_thumb.h"
@@ -26,4 +27,6 @@ void destroy_forms()
     form_main = nullptr;
     form_layout = nullptr;
     form_thumb = nullptr;
+    // The private copies of this run's photos go with the program.
+    run_folder::remove();
 }

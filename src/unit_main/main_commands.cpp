@@ -99,6 +99,16 @@ void Tform_main::delete_photo(int photo_number)
     }
 }
 
+void Tform_main::undo_last_edit()
+{
+    PhotoPage* p = current_page();
+    if (!p || !p->undo_edit())
+        return;
+    p->view()->Fit();
+    miniature_update();
+    get_stat();
+}
+
 void Tform_main::FormKeyDown(int key)
 {
     switch (key) {

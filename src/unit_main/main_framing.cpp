@@ -65,7 +65,7 @@ void Tform_main::do_crop()
         return;
     p->view()->CropSel();
     p->view()->DeSelect();
-    p->set_tag(current_format);
+    p->crop_done(current_format);
     miniature_update();
     if (next_photo->isChecked()) {
         const int next = find_next(SPages);

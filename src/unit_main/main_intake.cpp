@@ -3,22 +3,99 @@
 #include "dialogs.h"
 #include "image_view.h"
 #include "memory_probe.h"
+#include "photo.h"
 #include "photo_page.h"
+#include "run_folder.h"
+#include "run_progress.h"
 #include "shooting_date.h"
 #include "unit_main.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 // Whatever happens while a drop is loaded, the pages are shown again at the end.
 struct ShowPagesAgain {
     QTabWidget* pages;
     ~ShowPagesAgain() { pages->show(); }
+};
+
+// Files of the drop being copied and decoded ahead, in drop order.
+struct Ahead {
+    QString path;
+    QFuture<PhotoSource> source;
+};
+QList<Ahead>& ahead()
+{
+    static QList<Ahead> list;
+    return list;
+}
+
+QThreadPool* intake_pool()
+{
+    // Two readers: the file being added and the next one overlap.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
+
+void read_ahead(const QString& path)
+{
+    ahead().append(Ahead{path, QtConcurrent::run(intake_pool(), read_photo_source, path, run_folder::path(),
+                                                 photo_cache::preview_box())});
+}
+
+// The source of path: read ahead, or read now. The window keeps repainting while it waits.
+PhotoSource take_source(const QString& path)
+{
+    QFuture<PhotoSource> future;
+    for (qsizetype i = 0; i < ahead().size(); ++i)
+        if (ahead()[i].path == path) {
+            future = ahead().takeAt(i).source;
+            break;
+        }
+    if (!future.isValid())
+        future = QtConcurrent::run(intake_pool(), read_photo_source, path, run_folder::path(),
+                                   photo_cache::preview_box());
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<PhotoSource> watcher;
+        QObject::connect(&watcher, &QFutureWatcher<PhotoSource>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return future.result();
+}
+
+// Files read ahead that the drop did not reach (memory guard): their copies go.
+void drop_ahead()
+{
+    for (Ahead& a : ahead())
+        discard_photo_source(a.source.result());
+    ahead().clear();
+}
+
+struct EndOfDrop {
+    RunProgress* progress;
+    ~EndOfDrop()
+    {
+        drop_ahead();
+        if (progress)
+            progress->finish();
+    }
 };
 } // namespace
 
@@ -33,12 +110,21 @@ void Tform_main::WMDropFiles(const QStringList& paths)
     {
         ShowPagesAgain guard{SPages};
         const int m = int(paths.size());
+        if (run_progress && !run_progress->running())
+            run_progress->start(m, false, {this});
+        EndOfDrop end{run_progress};
+        if (m > 0)
+            read_ahead(paths[0]);
         for (int i = 1; i <= m; ++i) {
+            if (i < m)
+                read_ahead(paths[i]); // the next file is read while this one becomes a page
             info_panel->setText(QStringLiteral("Загрузка файла %1 из %2").arg(i).arg(m));
             QCoreApplication::processEvents();
             info_panel->repaint();
             QCoreApplication::processEvents();
             add_new_image_from_file(paths[i - 1]);
+            if (run_progress)
+                run_progress->step(i);
             if (stop_flag)
                 break;
         }
@@ -84,14 +170,28 @@ void Tform_main::add_new_image_from_file(const QString& newfilename)
         return; // deleted by a command that ran meanwhile
     wire_page_view(p->view());
 
-    if (!p->view()->LoadFromFile(newfilename)) {
-        dialogs().message(QStringLiteral("Не удалось загрузить файл (формат не поддерживается): ") + name);
+    // Everything after this reads the private copy: a pulled card or a changed file no longer
+    // matters.
+    PhotoSource source = take_source(newfilename);
+    const bool copy_failed = source.copy_failed;
+    const QString why = source.error;
+    const std::shared_ptr<Photo> photo = make_photo(std::move(source));
+    if (!p || !photo) {
+        if (!p)
+            return; // deleted by a command that ran meanwhile
+        if (copy_failed)
+            dialogs().message(QStringLiteral("Не удалось скопировать файл %1 в рабочую папку программы (%2). "
+                                             "Файл не добавлен.")
+                                  .arg(name, why));
+        else
+            dialogs().message(QStringLiteral("Не удалось загрузить файл (формат не поддерживается): ") + name);
         if (!p)
             return; // the message box ran the event loop and a command removed it already
         // The page goes; the one after it (the first, as it was the last) becomes current.
         remove_page(p->index());
         return;
     }
+    p->view()->set_photo(photo);
 
     const QString comment =
         intake_comment(p->view()->meta().exif_datetime_original, QDateTime::currentDateTime());

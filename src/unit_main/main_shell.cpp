@@ -528,8 +528,13 @@ bool Tform_main::eventFilter(QObject* watched, QEvent* event)
         QWidget* focus = QApplication::focusWidget();
         // Handle each key once, at its first receiver in this window; it then goes on to it.
         const bool first_receiver = w == focus || (w == this && (!focus || focus->window() != this));
-        if (first_receiver && w->window() == this)
-            FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+        if (first_receiver && w->window() == this) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // Undo is the one chord; the keyboard map itself goes by the key code alone.
+            if (key->key() == Qt::Key_Z && (key->modifiers() & Qt::ControlModifier))
+                undo_last_edit();
+            FormKeyDown(key->key());
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 
 #include "image_view.h"
 #include "photo_page.h"
+#include "thumb_geometry.h"
 #include "unit_thumb.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,20 @@ int page_position(const QPointer<ImageView>& view)
     auto* page = view ? qobject_cast<PhotoPage*>(view->parentWidget()) : nullptr;
     return page ? page->index() : -1;
 }
+
+// A photo's thumbnail comes from its preview, at the size the whole picture gives.
+QImage thumb_of(const ImageView* view)
+{
+    if (!view->photo())
+        return thumb_picture(view->image());
+    const QImage preview = view->screen_picture();
+    if (preview.isNull())
+        return thumb_picture(QImage());
+    QImage scaled = preview.scaled(thumb_size(view->image_size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.format() != QImage::Format_RGB32)
+        scaled = std::move(scaled).convertToFormat(QImage::Format_RGB32);
+    return scaled;
+}
 } // namespace
 
 void Tform_main::create_new_thumb(ImageView* temp_iev, int index, const QString& /*mname*/)
@@ -24,7 +39,7 @@ void Tform_main::create_new_thumb(ImageView* temp_iev, int index, const QString&
         return;
     // Scaled from the photo in memory; the file is never decoded again.
     const QPointer<ImageView> view(temp_iev);
-    const QImage scaled = thumb_picture(temp_iev->image());
+    const QImage scaled = thumb_of(temp_iev);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     if (!form_thumb || !view)
@@ -43,7 +58,7 @@ void Tform_main::miniature_update()
     const QPointer<ImageView> view(current_view());
     if (!view || !form_thumb)
         return;
-    const QImage scaled = thumb_picture(view->image());
+    const QImage scaled = thumb_of(view);
     QCoreApplication::processEvents();
     const int index = page_position(view);
     if (!form_thumb || index < 0)

@@ -2,6 +2,7 @@
 
 #include "format_pictures.h"
 #include "image_view.h"
+#include "photo.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -41,4 +42,38 @@ void PhotoPage::refresh_tab()
     const auto& icons = image_list();
     if (tag_ >= 0 && tag_ < icons.size())
         tabs_->setTabIcon(i, QIcon(icons[tag_]));
+}
+
+void PhotoPage::crop_done(int code)
+{
+    if (view_->photo())
+        codes_before_crops_.append(tag_);
+    set_tag(code);
+}
+
+bool PhotoPage::undo_edit()
+{
+    const auto& photo = view_->photo();
+    if (!photo || photo->edits().isEmpty())
+        return false;
+    const bool crop = photo->edits().last().kind == PhotoEdit::Kind::Crop;
+    if (!view_->undo_edit())
+        return false;
+    if (crop && !codes_before_crops_.isEmpty())
+        set_tag(codes_before_crops_.takeLast());
+    return true;
+}
+
+std::function<QImage(QString* error)> PhotoPage::full_picture_source() const
+{
+    if (const auto& photo = view_->photo()) {
+        const Photo::Snapshot snapshot = photo->snapshot();
+        return [snapshot](QString* error) { return Photo::render(snapshot, error); };
+    }
+    const QImage picture = view_->image(); // plain pixels: shared, never written
+    return [picture](QString* error) {
+        if (picture.isNull() && error)
+            *error = QStringLiteral("нет изображения");
+        return picture;
+    };
 }

@@ -1,8 +1,12 @@
 #pragma once
 // One photo of the set: a tab of SPages carrying the format code (tag), the renumbering
 // scratch (hint) and the image view with the photo.
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class ImageView;
 class QTabWidget;
@@ -21,6 +25,16 @@ public:
     ImageView* view() const { return view_; }
     int index() const; // position in the set, -1 when not attached
 
+    // A crop just made on the view: the page takes the format code and remembers the old one
+    // for undo.
+    void crop_done(int code);
+    // Undoes the photo's last crop or turn; a crop's format code goes back with it.
+    bool undo_edit();
+
+    // The full-resolution picture as it is now (source, orientation, edits taken at the time
+    // of the call), rendered on any thread; null with a Russian reason on failure.
+    std::function<QImage(QString* error)> full_picture_source() const;
+
 private:
     void refresh_tab();
 
@@ -29,4 +43,5 @@ private:
     QString caption_;
     QString hint_;
     int tag_ = 0;
+    QList<int> codes_before_crops_; // one per crop among the photo's edits
 };

@@ -170,6 +170,7 @@ public:
     void DEL_READYClick();
     void delete_photo(int photo_number);
     void FormKeyDown(int key); // key code alone; modifiers do not matter
+    void undo_last_edit();     // Ctrl+Z: the current photo's last crop or turn, as if never made
 
     // --- statistics ---
     void get_stat();

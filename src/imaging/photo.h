@@ -1,0 +1,106 @@
+#pragma once
+// One photo of the set: its source (the private copy of the dropped file), its metadata, its
+// edits as exact geometry, and a screen preview. The full-resolution picture is made from source
+// plus edits only when asked for, and only a few of them are held at a time; previews live in a
+// cache under a fixed budget and are decoded ahead on a worker thread.
+#include "image_meta.h"
+#include "photo_edits.h"
+#include "photo_geometry.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Photo {
+public:
+    // A photo read from source (a file nobody else changes), whose whole picture, EXIF
+    // orientation applied, is source_size; preview is its reduced picture, if decoded already.
+    Photo(QString source, QSize source_size, ImageMeta meta, QImage preview = {});
+    ~Photo();
+    Photo(const Photo&) = delete;
+    Photo& operator=(const Photo&) = delete;
+
+    quint64 id() const { return id_; }
+    const QString& source() const { return source_; }
+    QSize source_size() const { return source_size_; }
+    ImageMeta& meta() { return meta_; }
+    const ImageMeta& meta() const { return meta_; }
+
+    const PhotoEdits& edits() const { return edits_; }
+    PhotoFrame frame() const { return frame_; }
+    QSize size() const { return frame_.size(); } // after the edits, in full-resolution pixels
+    void crop(const QRect& rect);                // rect in pixels of size(); clipped to it
+    void turn(int quarters);                     // counter-clockwise
+    bool undo();                                 // drops the last edit; false when none
+
+    // The preview with the edits applied, for the screen; decoded again when it was evicted.
+    QImage screen_picture() const;
+    // Starts decoding the preview on the worker if it is not held.
+    void prefetch() const;
+    bool preview_held() const;
+
+    // Full resolution: decode + orientation + edits. Null with a reason when the source cannot
+    // be read. Held until a few other photos were rendered or the edits change.
+    const QImage& full() const;
+    QString full_error() const { return full_error_; }
+
+    // What is needed to render the picture anywhere, taken at the time of the call.
+    struct Snapshot {
+        QString source;
+        QSize source_size;
+        PhotoFrame frame;
+    };
+    Snapshot snapshot() const { return {source_, source_size_, frame_}; }
+    // Thread-safe, touches no cache and no widget.
+    static QImage render(const Snapshot& snapshot, QString* error);
+
+private:
+    void edits_changed();
+
+    quint64 id_;
+    QString source_;
+    QSize source_size_;
+    ImageMeta meta_;
+    PhotoEdits edits_;
+    PhotoFrame frame_;
+    mutable QImage full_;
+    mutable QString full_error_;
+};
+
+// What intake makes of one dropped file: the private copy and its preview. Thread-safe.
+struct PhotoSource {
+    QString copy;        // the private copy; empty when refused
+    QImage preview;
+    QSize full_size;     // EXIF orientation applied
+    ImageMeta meta;      // without EXIF yet
+    QString error;       // why it was refused
+    bool copy_failed = false; // refused because no copy could be made (disk full, ...)
+};
+PhotoSource read_photo_source(const QString& path, const QString& folder, QSize box);
+// User-interface thread: reads the EXIF of the copy and makes the photo (null when refused).
+std::shared_ptr<Photo> make_photo(PhotoSource&& source);
+// A source read ahead that will not become a photo: its copy goes.
+void discard_photo_source(const PhotoSource& source);
+
+// The caches every photo shares (user-interface thread only).
+namespace photo_cache {
+
+// Previews of all photos together stay under this many bytes (the current photo's one
+// always stays).
+constexpr qint64 preview_budget = 256LL << 20;
+// Full-resolution pictures held at once.
+constexpr int full_pictures = 2;
+
+// The box a preview is decoded to fit: the screen, so the photo area shows it sharply.
+QSize preview_box();
+void set_preview_box(QSize box); // tests and benchmarks
+
+qint64 preview_bytes();
+int previews_held();
+int full_held();
+// Waits for the worker's decodes; tests use it to see a settled cache.
+void wait_for_worker();
+
+} // namespace photo_cache

@@ -1,0 +1,57 @@
+#include "photo_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+QSize PhotoFrame::size() const
+{
+    return turned_size(rect.size(), quarters);
+}
+
+QSize turned_size(QSize size, int quarters)
+{
+    return (quarters & 1) ? size.transposed() : size;
+}
+
+QRect unturned_rect(const QRect& r, QSize turned, int quarters)
+{
+    QRect out = r;
+    QSize now = turned;
+    for (int i = 0; i < (quarters & 3); ++i) {
+        // One counter-clockwise quarter sends (x, y) of a W x H picture to (y, W - 1 - x).
+        const int w_before = now.height();
+        out = QRect(w_before - (out.y() + out.height()), out.x(), out.height(), out.width());
+        now = now.transposed();
+    }
+    return out;
+}
+
+PhotoFrame resolve_edits(QSize source, const PhotoEdits& edits)
+{
+    PhotoFrame f{QRect(QPoint(0, 0), source), 0};
+    for (const PhotoEdit& e : edits) {
+        if (e.kind == PhotoEdit::Kind::Turn) {
+            f.quarters = ((f.quarters + e.quarters) % 4 + 4) % 4;
+            continue;
+        }
+        const QSize now = f.size();
+        const QRect cut = e.rect & QRect(QPoint(0, 0), now);
+        if (cut.isEmpty())
+            continue;
+        const QRect local = unturned_rect(cut, now, f.quarters);
+        f.rect = QRect(f.rect.topLeft() + local.topLeft(), local.size());
+    }
+    return f;
+}
+
+QRect scaled_rect(const QRect& rect, QSize full, QSize scaled)
+{
+    if (full.isEmpty() || scaled.isEmpty())
+        return {};
+    const double sx = double(scaled.width()) / full.width(), sy = double(scaled.height()) / full.height();
+    const int x0 = int(std::floor(rect.x() * sx)), y0 = int(std::floor(rect.y() * sy));
+    const int x1 = int(std::ceil((rect.x() + rect.width()) * sx));
+    const int y1 = int(std::ceil((rect.y() + rect.height()) * sy));
+    const QRect r = QRect(QPoint(x0, y0), QPoint(std::max(x0, x1 - 1), std::max(y0, y1 - 1)));
+    return r & QRect(QPoint(0, 0), scaled);
+}
