@@ -1,0 +1,335 @@
+// A photo held as its private copy plus edits: exact crops and turns, undo, the copy surviving
+// the original, previews and the caches' bounds.
+#include "controls.h"
+#include "forms.h"
+#include "image_file.h"
+#include "photo.h"
+#include "run_folder.h"
+#include "test_support.h"
+#include "unit_thumb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QToolButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+#include <exiv2/exiv2.hpp>
+
+namespace {
+// Noise over gradients: every pixel differs from its neighbours, so any off-by-one shows.
+QImage noisy(int w, int h, quint32 seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb((x * 255 / w + rng.bounded(60)) & 255, (y * 255 / h + rng.bounded(60)) & 255,
+                           rng.bounded(256));
+    }
+    return img;
+}
+
+QString save_fixture(const QString& path, const QImage& img)
+{
+    QString error;
+    if (!image_file::save(path, img, ImageMeta{}, &error))
+        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    return path;
+}
+
+void set_orientation(const QString& path, int orientation)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    image->exifData()["Exif.Image.Orientation"] = uint16_t(orientation);
+    image->writeMetadata();
+}
+
+QImage turned(const QImage& img, int quarters)
+{
+    quarters = ((quarters % 4) + 4) % 4;
+    QImage out = img;
+    for (int i = 0; i < quarters; ++i) // one exact counter-clockwise quarter at a time
+        out = out.transformed(QTransform().rotate(-90));
+    return out;
+}
+
+std::shared_ptr<Photo> open_photo(const QString& path)
+{
+    PhotoSource s = read_photo_source(path, run_folder::path(), photo_cache::preview_box());
+    return make_photo(std::move(s));
+}
+} // namespace
+
+class TestPhoto : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString jpeg_, png_, rotated_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        run_folder::set_base(dir_.filePath("runs"));
+        photo_cache::set_preview_box(QSize(320, 240));
+        jpeg_ = save_fixture(dir_.filePath("noisy.jpg"), noisy(601, 403, 7));
+        png_ = save_fixture(dir_.filePath("noisy.png"), noisy(517, 389, 11));
+        rotated_ = save_fixture(dir_.filePath("orient6.jpg"), noisy(480, 322, 5));
+        set_orientation(rotated_, 6);
+    }
+
+    void geometry_data();
+    void geometry();
+    void edits_exact_data();
+    void edits_exact();
+    void preview_follows_orientation();
+    void copy_survives_original();
+    void copy_refused_names_file();
+    void undo_restores_code_and_thumbnail();
+    void caches_stay_bounded();
+};
+
+void TestPhoto::geometry_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<int>("quarters");
+    QTest::addColumn<QRect>("turned_rect");
+    QTest::addColumn<QRect>("source_rect");
+    // 10 x 4 turned a quarter counter-clockwise is 4 x 10; its top row is the source's right column.
+    QTest::newRow("no turn") << QSize(10, 4) << 0 << QRect(2, 1, 3, 2) << QRect(2, 1, 3, 2);
+    QTest::newRow("quarter, top row") << QSize(10, 4) << 1 << QRect(0, 0, 4, 1) << QRect(9, 0, 1, 4);
+    QTest::newRow("quarter, bottom row") << QSize(10, 4) << 1 << QRect(0, 9, 4, 1) << QRect(0, 0, 1, 4);
+    QTest::newRow("half, top-left pixel") << QSize(10, 4) << 2 << QRect(0, 0, 1, 1) << QRect(9, 3, 1, 1);
+    QTest::newRow("three quarters, top row") << QSize(10, 4) << 3 << QRect(0, 0, 4, 1) << QRect(0, 0, 1, 4);
+}
+
+void TestPhoto::geometry()
+{
+    QFETCH(QSize, source);
+    QFETCH(int, quarters);
+    QFETCH(QRect, turned_rect);
+    QFETCH(QRect, source_rect);
+    QCOMPARE(unturned_rect(turned_rect, turned_size(source, quarters), quarters), source_rect);
+    // The same pixels, checked on a picture: each pixel carries its own position.
+    QImage img(source, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            img.setPixel(x, y, qRgb(x, y, 0));
+    QCOMPARE(turned(img.copy(source_rect), quarters), turned(img, quarters).copy(turned_rect));
+}
+
+void TestPhoto::edits_exact_data()
+{
+    QTest::addColumn<int>("fixture"); // 0 JPEG, 1 PNG, 2 JPEG with EXIF orientation 6
+    QTest::addColumn<QString>("steps"); // "c x y w h" crops (in the picture as it then is), "t q" turns
+    QTest::newRow("one crop") << 0 << "c 13 7 200 150";
+    QTest::newRow("crop at the far corner") << 0 << "c 400 250 201 153";
+    QTest::newRow("turn then crop") << 0 << "t 1;c 5 100 300 211";
+    QTest::newRow("crop, turn, re-crop") << 0 << "c 31 17 500 333;t 1;c 3 9 200 101;t 3";
+    QTest::newRow("half turn and crops") << 1 << "t 2;c 1 1 400 300;c 50 60 77 55;t 1";
+    QTest::newRow("four quarters") << 1 << "t 1;t 1;t 1;t 1";
+    QTest::newRow("crops only") << 1 << "c 10 10 400 300;c 10 10 300 200;c 1 2 3 4";
+    QTest::newRow("orientation, crops, turns") << 2 << "c 20 30 200 300;t 3;c 7 11 120 90;t 2;c 0 0 50 40";
+    QTest::newRow("one-pixel crop") << 2 << "t 1;c 100 50 1 1";
+}
+
+void TestPhoto::edits_exact()
+{
+    QFETCH(int, fixture);
+    QFETCH(QString, steps);
+    const QString path = fixture == 0 ? jpeg_ : fixture == 1 ? png_ : rotated_;
+    QImage expected;
+    ImageMeta meta;
+    QVERIFY(image_file::load(path, expected, meta));
+    const QImage original = expected;
+
+    ImageView view;
+    view.resize(300, 200);
+    view.set_photo(open_photo(path));
+    QVERIFY(view.photo());
+    QCOMPARE(view.image_size(), expected.size());
+    int edits = 0;
+    for (const QString& step : steps.split(';')) {
+        const QStringList f = step.split(' ');
+        if (f[0] == "t") {
+            const int q = f[1].toInt();
+            view.Rotate(90.0 * q);
+            expected = turned(expected, q);
+        } else {
+            view.select(QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()));
+            const QRect sel = view.selection();
+            QVERIFY(!sel.isEmpty());
+            view.CropSel();
+            expected = expected.copy(sel);
+        }
+        ++edits;
+        QCOMPARE(view.image_size(), expected.size());
+    }
+    QCOMPARE(view.image(), expected);
+
+    // Rendered on another thread from a snapshot, the same pixels.
+    const Photo::Snapshot snap = view.photo()->snapshot();
+    QString error;
+    const QImage elsewhere = QtConcurrent::run([snap, &error] { return Photo::render(snap, &error); }).result();
+    QCOMPARE(elsewhere, expected);
+
+    // The preview shows the same part of the picture, in the same shape.
+    const QImage preview = view.screen_picture();
+    QVERIFY(!preview.isNull());
+    QVERIFY(preview.width() <= expected.width() && preview.height() <= expected.height());
+    const double a = double(preview.width()) / preview.height(), b = double(expected.width()) / expected.height();
+    QVERIFY2(std::abs(a - b) / b < 0.25 || preview.width() < 4 || preview.height() < 4, "preview shape");
+
+    for (int i = 0; i < edits; ++i)
+        QVERIFY(view.undo_edit());
+    QVERIFY(!view.undo_edit());
+    QCOMPARE(view.image(), original);
+}
+
+void TestPhoto::preview_follows_orientation()
+{
+    const PhotoSource s = read_photo_source(rotated_, run_folder::path(), QSize(100, 100));
+    QVERIFY(s.error.isEmpty());
+    QCOMPARE(s.full_size, QSize(322, 480)); // stored 480 x 322, orientation 6
+    QVERIFY(s.preview.height() <= 100 && s.preview.width() <= 100);
+    QVERIFY(s.preview.height() > s.preview.width());
+    discard_photo_source(s);
+}
+
+void TestPhoto::copy_survives_original()
+{
+    ScriptedDialogs scripted;
+    create_forms();
+    const QString original = dir_.filePath("card.jpg");
+    QVERIFY(QFile::copy(jpeg_, original));
+    QImage before;
+    ImageMeta meta;
+    QVERIFY(image_file::load(original, before, meta));
+
+    const QString copies = run_folder::path();
+    const qsizetype copies_before = QDir(copies).entryList(QDir::Files).size();
+    form_main->WMDropFiles({original});
+    QCOMPARE(form_main->page_count(), 1);
+    QVERIFY(scripted.messages.isEmpty());
+    QCOMPARE(QDir(copies).entryList(QDir::Files).size(), copies_before + 1);
+
+    // The card is pulled, then another picture turns up under the same name.
+    QVERIFY(QFile::remove(original));
+    QVERIFY(form_main->page(0)->view()->image() == before); // may be held: render again below
+    save_fixture(original, noisy(601, 403, 99));
+    ImageView other; // renders of two other photos push the held picture out
+    other.set_photo(open_photo(png_));
+    (void)other.image();
+    ImageView third;
+    third.set_photo(open_photo(png_));
+    (void)third.image();
+    QCOMPARE(form_main->page(0)->view()->image(), before);
+    QString error;
+    QCOMPARE(form_main->page(0)->full_picture_source()(&error), before);
+
+    // The copies go with the program.
+    destroy_forms();
+    QVERIFY(!QDir(copies).exists());
+}
+
+void TestPhoto::copy_refused_names_file()
+{
+    ScriptedDialogs scripted;
+    create_forms();
+    run_folder::remove();
+    run_folder::set_base(QStringLiteral("/proc/no-such-place/runs")); // no folder can be made there
+    form_main->WMDropFiles({jpeg_, png_});
+    run_folder::set_base(dir_.filePath("runs"));
+    QCOMPARE(form_main->page_count(), 0);
+    QCOMPARE(scripted.messages.size(), 2); // the drop went on with the second file
+    QVERIFY(scripted.messages[0].contains("noisy.jpg"));
+    QVERIFY(scripted.messages[0].contains(QStringLiteral("скопировать")));
+    QVERIFY(scripted.messages[1].contains("noisy.png"));
+    QCOMPARE(form_main->info_panel->text(), Tform_main::drop_hint);
+    destroy_forms();
+}
+
+void TestPhoto::undo_restores_code_and_thumbnail()
+{
+    ScriptedDialogs scripted;
+    create_forms();
+    form_main->show();
+    form_main->WMDropFiles({jpeg_, png_});
+    QCOMPARE(form_main->page_count(), 2);
+    form_main->set_current_page(0);
+    PhotoPage* p = form_main->page(0);
+    ImageView* v = p->view();
+    const QImage original = v->image();
+    const QImage thumb_before = form_thumb->thumb_for(0)->picture;
+    const QString status_before = form_main->status_text();
+
+    form_main->maket_3_check->click();
+    v->select(QRect(10, 10, 300, 300));
+    QVERIFY(v->Selected());
+    form_main->do_crop();
+    QCOMPARE(p->tag(), 3);
+    QCOMPARE(form_main->processed_count(), 1);
+    form_main->bbb_rotate_lClick();
+    QVERIFY(v->image_size() != original.size());
+
+    // Ctrl+Z as the operator presses it: the turn goes, then the crop with its format code.
+    form_main->activateWindow();
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != form_main)
+        target = form_main;
+    QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(v->photo()->edits().size(), 1);
+    QCOMPARE(p->tag(), 3);
+    form_main->undo_last_edit();
+    QCOMPARE(p->tag(), 0);
+    QCOMPARE(form_main->processed_count(), 0);
+    QCOMPARE(v->image(), original);
+    QCOMPARE(form_thumb->thumb_for(0)->picture, thumb_before);
+    QCOMPARE(form_main->status_text(), status_before);
+    // Nothing left: Ctrl+Z and a plain Z change nothing.
+    form_main->undo_last_edit();
+    QTest::keyClick(target, Qt::Key_Z);
+    QCOMPARE(form_main->page_count(), 2);
+    QCOMPARE(v->image(), original);
+    destroy_forms();
+}
+
+void TestPhoto::caches_stay_bounded()
+{
+    // Previews of 2000 x 2000 cost 16 MB each: 24 of them are more than the budget.
+    photo_cache::set_preview_box(QSize(2000, 2000));
+    const QString big = save_fixture(dir_.filePath("big.png"), noisy(2000, 2000, 3));
+    std::vector<std::shared_ptr<Photo>> photos;
+    for (int i = 0; i < 24; ++i) {
+        photos.push_back(open_photo(big));
+        QVERIFY(photos.back());
+        QVERIFY(photo_cache::preview_bytes() <= photo_cache::preview_budget);
+    }
+    QVERIFY(photo_cache::previews_held() < 24);
+    QVERIFY(photos.back()->preview_held());
+    QVERIFY(!photos.front()->preview_held());
+    // An evicted preview comes back, decoded again, the same.
+    const QImage again = photos.front()->screen_picture();
+    QCOMPARE(again, photos.back()->screen_picture());
+    photos.front()->prefetch();
+    photos[1]->prefetch();
+    photo_cache::wait_for_worker();
+    QVERIFY(photos[1]->preview_held());
+    QVERIFY(photo_cache::preview_bytes() <= photo_cache::preview_budget);
+
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!photos[size_t(i)]->full().isNull());
+    QCOMPARE(photo_cache::full_held(), photo_cache::full_pictures);
+    photos.clear();
+    QCOMPARE(photo_cache::previews_held(), 0);
+    QCOMPARE(photo_cache::full_held(), 0);
+    photo_cache::set_preview_box(QSize(320, 240));
+}
+
+QTEST_MAIN(TestPhoto)
+#include "test_photo.moc"
