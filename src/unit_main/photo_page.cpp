@@ -42,3 +42,14 @@ void PhotoPage::refresh_tab()
     if (tag_ >= 0 && tag_ < icons.size())
         tabs_->setTabIcon(i, QIcon(icons[tag_]));
 }
+
+std::function<QImage(QString* error)> PhotoPage::full_picture_source() const
+{
+    // A shared copy: the page keeps its pixels, the run reads them.
+    QImage picture = view_->image();
+    return [picture](QString* error) {
+        if (picture.isNull() && error)
+            *error = QStringLiteral("нет изображения");
+        return picture;
+    };
+}
