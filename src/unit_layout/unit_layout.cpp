@@ -1,11 +1,17 @@
 // The sheets window: sheet list, delete, save, save all, print, load a ready sheet, close.
 #include "unit_layout.h"
 
+#include "background.h"
 #include "dialogs.h"
 #include "file_filters.h"
+#include "image_file.h"
 #include "image_view.h"
+#include "print_job.h"
 #include "print_sheet.h"
+#include "run_progress.h"
 #include "unit_main.h"
+
+#include <QFile>
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -22,15 +28,36 @@
 
 Tform_layout* form_layout = nullptr;
 
+// A sheet page: its view, and, for a composed sheet, the file that keeps its pixels while it
+// is not needed in memory. The file goes with the page.
+class SheetPage : public QWidget {
+public:
+    SheetPage() : view(new ImageView(this))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view->set_selectable(false);
+        layout->addWidget(view);
+    }
+    ~SheetPage() override
+    {
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
+    bool in_memory() const { return file.isEmpty() || !view->image().isNull(); }
+
+    ImageView* view;
+    QString file;   // empty: the view holds the only pixels
+    ImageMeta meta; // of the stored pixels
+};
+
 namespace {
+// Stored sheets read back and held at once: the one shown and one more (the last asked for).
+constexpr int loaded_limit = 2;
+
 const QString empty_text = QStringLiteral(
     "Ни одного макета не сформировано. Вы можете загрузить сформированный ранее макет, нажав кнопку "
     "\"Загрузить готовую компоновку\"");
-
-ImageView* view_of(QWidget* page)
-{
-    return page ? page->findChild<ImageView*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
 
 QToolButton* bar_button(const char* name, const QString& text, const QIcon& icon)
 {
@@ -132,6 +159,8 @@ Tform_layout::Tform_layout(QWidget* parent) : QDialog(parent)
     StatusBar1 = new QLabel;
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     status->addPermanentWidget(StatusBar1, 1);
+    run_progress = new RunProgress;
+    status->addPermanentWidget(run_progress);
     outer->addWidget(status);
 
     connect(LPages, &QTabWidget::currentChanged, this, [this](int) { LPagesChange(); });
@@ -156,24 +185,93 @@ int Tform_layout::sheet_count() const
     return LPages->count();
 }
 
+SheetPage* Tform_layout::sheet_page(int index) const
+{
+    return dynamic_cast<SheetPage*>(LPages->widget(index));
+}
+
+void Tform_layout::load_sheet(SheetPage* page) const
+{
+    if (!page || page->in_memory())
+        return;
+    QImage image;
+    ImageMeta meta;
+    if (sheet_file::read(page->file, image, meta)) {
+        page->view->meta() = meta;
+        page->view->set_image(std::move(image));
+    }
+    loaded_.removeAll(page);
+    loaded_.append(page);
+    // Drop the pixels of older ones (their files keep them); never those of the sheet shown.
+    const QWidget* shown = LPages->currentWidget();
+    for (int i = 0; i < loaded_.size() && loaded_.size() > loaded_limit;) {
+        SheetPage* old = loaded_[i];
+        if (old && (old == page || old == shown)) {
+            ++i;
+            continue;
+        }
+        if (old)
+            old->view->set_image(QImage());
+        loaded_.removeAt(i);
+    }
+}
+
 ImageView* Tform_layout::sheet_view(int index) const
 {
-    return view_of(LPages->widget(index));
+    SheetPage* page = sheet_page(index);
+    load_sheet(page);
+    return page ? page->view : nullptr;
 }
 
 ImageView* Tform_layout::current_sheet_view() const
 {
-    return view_of(LPages->currentWidget());
+    return sheet_view(LPages->currentIndex());
+}
+
+void Tform_layout::store_sheet(int index, const QString& file, const ImageMeta& meta)
+{
+    SheetPage* page = sheet_page(index);
+    if (!page)
+        return;
+    if (!page->file.isEmpty() && page->file != file)
+        QFile::remove(page->file);
+    page->file = file;
+    page->meta = meta;
+    page->view->set_image(QImage());
+    loaded_.removeAll(page);
+}
+
+QString Tform_layout::sheet_file(int index) const
+{
+    SheetPage* page = sheet_page(index);
+    return page ? page->file : QString();
+}
+
+bool Tform_layout::sheet_pixels(int index, QImage& image, ImageMeta& meta, QString* error) const
+{
+    SheetPage* page = sheet_page(index);
+    if (!page)
+        return false;
+    if (page->in_memory()) {
+        image = page->view->image();
+        meta = page->view->meta();
+        return true;
+    }
+    return sheet_file::read(page->file, image, meta, error);
+}
+
+int Tform_layout::sheets_in_memory() const
+{
+    int n = 0;
+    for (int i = 0; i < sheet_count(); ++i)
+        n += sheet_page(i) && !sheet_page(i)->view->image().isNull() ? 1 : 0;
+    return n;
 }
 
 ImageView* Tform_layout::add_sheet(const QString& caption, int icon)
 {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new ImageView(page);
-    view->set_selectable(false);
-    layout->addWidget(view);
+    auto* page = new SheetPage;
+    ImageView* view = page->view;
     const int index = LPages->addTab(page, QString(caption).replace('&', QLatin1String("&&")));
     if (icon >= 0 && icon < icons_.size())
         LPages->setTabIcon(index, QIcon(icons_[icon]));
@@ -246,6 +344,35 @@ void Tform_layout::SpeedButton2Click()
                           QStringLiteral(": ") + view->last_error());
 }
 
+namespace {
+// One sheet of a Save all run: where its pixels are and where they go.
+struct SheetOutput {
+    QString stored; // the sheet's file in the run's folder, or empty: pixels below
+    QImage image;
+    ImageMeta meta;
+    QString target;
+    bool written = false;
+    QString error;
+};
+
+// The end of a Save all run in one place: what was written, what failed, whether it stopped.
+QString save_all_report(const std::vector<SheetOutput>& outputs, int finished, bool cancelled)
+{
+    const int n = int(outputs.size());
+    int failed = 0;
+    int written = 0;
+    for (int i = 0; i < finished; ++i)
+        (outputs[size_t(i)].written ? written : failed) += 1;
+    if (cancelled) {
+        QString text = QStringLiteral("Сохранение прервано: записано файлов %1 из %2.").arg(written).arg(n);
+        if (failed > 0)
+            text += QStringLiteral(" Не сохранено файлов: %1.").arg(failed);
+        return text;
+    }
+    return failed == 0 ? QStringLiteral("OK") : QStringLiteral("Не сохранено файлов: %1 из %2").arg(failed).arg(n);
+}
+} // namespace
+
 void Tform_layout::SpeedButton3Click()
 {
     if (sheet_count() == 0 || !SaveImageEnDialog1.Execute())
@@ -255,19 +382,49 @@ void Tform_layout::SpeedButton3Click()
     QCoreApplication::processEvents();
     const SeriesName name = split_file_name(SaveImageEnDialog1.FileName);
     const int n = sheet_count();
-    int failed = 0;
-    for (int i = 1; i <= n; ++i) {
-        QCoreApplication::processEvents();
-        set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i).arg(n));
-        const QString path = series_file_name(name.folder, name.base, QString(), unsigned(i), name.extension);
-        ImageView* view = sheet_view(i - 1);
-        if (!view || !view->SaveToFile(path))
-            ++failed;
+    // Taken on this thread before the run; the workers only read files and encode.
+    std::vector<SheetOutput> outputs(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        SheetOutput& out = outputs[size_t(i)];
+        out.target = series_file_name(name.folder, name.base, QString(), unsigned(i + 1), name.extension);
+        SheetPage* page = sheet_page(i);
+        if (!page)
+            continue;
+        if (page->in_memory()) {
+            out.image = page->view->image();
+            out.meta = page->view->meta();
+        } else {
+            out.stored = page->file;
+        }
     }
+    run_progress->start(n, true, {this});
+    // Two sheets are encoded at a time, one per core; a sheet's pixels live only while it is.
+    OrderedPool pool(n, 2, 2, [&](int i) {
+        SheetOutput& out = outputs[size_t(i)];
+        QImage image = std::move(out.image);
+        ImageMeta meta = out.meta;
+        if (!out.stored.isEmpty() && !sheet_file::read(out.stored, image, meta, &out.error))
+            return;
+        out.written = image_file::save(out.target, image, meta, &out.error);
+    });
+    int finished = 0;
+    for (int i = 0; i < n && !run_progress->cancelled(); ++i) {
+        set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(n));
+        pool.wait(i);
+        pool.release(i);
+        finished = i + 1;
+        run_progress->step(finished);
+    }
+    const bool cancelled = finished < n;
+    pool.stop();
+    wait_with_events([&] { return pool.idle(); });
+    // Sheets that were being written when the operator stopped are complete files too.
+    while (finished < n && pool.finished(finished))
+        ++finished;
+    run_progress->finish();
     Panel2->setEnabled(true);
     saving_ = false;
-    set_status(failed == 0 ? QStringLiteral("OK")
-                                    : QStringLiteral("Не сохранено файлов: %1 из %2").arg(failed).arg(n));
+    set_status(save_all_report(outputs, finished, cancelled));
 }
 
 void Tform_layout::SpeedButton4Click()

@@ -3,11 +3,15 @@
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 
 #include <memory>
 
 class ImageView;
 class QLabel;
+class RunProgress;
+class SheetPage;
+struct ImageMeta;
 class QPrinter;
 class QTabWidget;
 class QToolButton;
@@ -34,13 +38,25 @@ public:
     QToolButton* SpeedButton4 = nullptr; // "Печать..."
     QToolButton* SpeedButton5 = nullptr; // "Загрузить готовую компоновку..."
     QLabel* StatusBar1 = nullptr;
+    RunProgress* run_progress = nullptr; // Save all: bar, count, stop button
     SaveImageDialogState SaveImageEnDialog1;
 
     int sheet_count() const;
+    // The sheet's view, its full pixels in it: a sheet kept on disk is read back first (only
+    // a couple of such sheets stay in memory at a time).
     ImageView* sheet_view(int index) const;
     ImageView* current_sheet_view() const; // nullptr when the list is empty
     // Adds a sheet page (caption, icon code) with an empty view, made current.
     ImageView* add_sheet(const QString& caption, int icon);
+    // Keeps the pixels of the sheet at index in file (the run's private folder) instead of in
+    // memory; the file goes with the sheet. The view is emptied until the sheet is needed.
+    void store_sheet(int index, const QString& file, const ImageMeta& meta);
+    // A copy of the sheet's pixels and metadata, read from its file when it is kept on disk,
+    // without loading it into the view. False with a reason when it cannot be read.
+    bool sheet_pixels(int index, QImage& image, ImageMeta& meta, QString* error = nullptr) const;
+    // The stored file of the sheet at index; empty for a sheet held in memory.
+    QString sheet_file(int index) const;
+    int sheets_in_memory() const; // sheets whose pixels are held now (tests)
     // The tab icons, index = format code (the main window's list, attached by each run).
     void set_icons(const QList<QPixmap>& icons) { icons_ = icons; }
     void info_refresh();
@@ -66,6 +82,10 @@ protected:
     void reject() override;
 
 private:
+    SheetPage* sheet_page(int index) const;
+    void load_sheet(SheetPage* page) const; // reads a stored sheet back, evicting older ones
+
+    mutable QList<QPointer<SheetPage>> loaded_; // stored sheets read back, most recent last
     QList<QPixmap> icons_;
     std::unique_ptr<QPrinter> printer_; // keeps the printer chosen last
     bool saving_ = false;               // Save all lets events run: the list must stay as it is

@@ -1,10 +1,22 @@
 // Composition of the cropped photos onto A4 sheets, and the memory guard of a run.
+//
+// The run is planned on this thread (which pages are visited, in which order, with which
+// picture source), then the prints are made on two worker threads (decode, scale, stamp) a
+// couple of photos ahead, and placed on their sheets by a third, which writes each finished
+// sheet to the run's private folder. This thread only follows: memory guard, status texts,
+// sheet tabs, progress and the stop button, so the window repaints throughout.
+#include "background.h"
+#include "caption.h"
 #include "dialogs.h"
 #include "format_pictures.h"
 #include "formats.h"
+#include "image_file.h"
 #include "image_view.h"
 #include "memory_probe.h"
 #include "photo_page.h"
+#include "print_runs.h"
+#include "run_folder.h"
+#include "run_progress.h"
 #include "sheet_slots.h"
 #include "unit_layout.h"
 #include "unit_main.h"
@@ -12,10 +24,223 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QTabWidget>
 
+#include <atomic>
 #include <memory>
+#include <vector>
+
+std::function<PictureSource(const PhotoPage*)>& picture_source_of()
+{
+    static std::function<PictureSource(const PhotoPage*)> source = [](const PhotoPage* page) {
+        return page->full_picture_source();
+    };
+    return source;
+}
+
+namespace {
+struct ComposeJob {
+    PictureSource source;
+    int code = 0;
+    QString caption;
+    QString stamp; // the text the stamp prints, empty for none
+    // made by the workers
+    QImage print;
+    QString error;
+};
+
+// What the sheet thread hands back for one sheet.
+struct SheetResult {
+    int tab = -1;
+    QString file;           // the stored pixels; empty when they could not be stored
+    QImage image;           // the pixels, only when they could not be stored
+    ImageMeta meta;
+    QString missing_template; // the template path, when it could not be read
+};
+
+// Lives on the sheet thread: the template of the current format, decoded once per run, and the
+// sheet being filled.
+struct SheetDesk {
+    int template_code = 0;
+    QImage template_image;
+    ImageMeta template_meta;
+    QString template_error;
+    QImage sheet;
+    int sheet_index = -1;
+};
+
+std::atomic<unsigned> stored_sheets{0};
+
+class ComposeRun;
+ComposeRun* active_run = nullptr; // the guard settles the run before it shows the sheets
+
+class ComposeRun {
+public:
+    ComposeRun(std::vector<ComposeJob>& jobs, std::optional<StampSettings> stamp, QString program_folder)
+        : jobs_(jobs), stamp_(std::move(stamp)), program_folder_(std::move(program_folder)),
+          pool_(int(jobs.size()), 2, 2, [this](int k) { make(k); })
+    {
+        results_.reserve(jobs.size());
+        active_run = this;
+    }
+    ~ComposeRun()
+    {
+        pool_.stop();
+        pool_.join();
+        if (active_run == this)
+            active_run = nullptr;
+    }
+
+    // The print of job k, waiting for it with events running; the job's slot is then free.
+    QImage take(int k, QString& error)
+    {
+        pool_.wait(k);
+        QImage print = std::move(jobs_[size_t(k)].print);
+        error = jobs_[size_t(k)].error;
+        pool_.release(k);
+        return print;
+    }
+
+    // Starts a new sheet of code on the sheet tab given.
+    void open_sheet(int code, int tab)
+    {
+        results_.push_back(SheetResult{});
+        const int index = int(results_.size()) - 1;
+        results_[size_t(index)].tab = tab;
+        post([this, code, index] {
+            close_sheet_now();
+            if (desk_.template_code != code)
+                load_template(code);
+            desk_.sheet = desk_.template_image; // shared until the first print is painted
+            desk_.sheet_index = index;
+            results_[size_t(index)].missing_template = desk_.template_error;
+        });
+    }
+
+    void place(QImage print, SheetSlot slot)
+    {
+        post([this, print = std::move(print), slot]() mutable {
+            if (needs_turn(print.size(), slot.portrait))
+                print = turn_quarter_left(print);
+            place_print(desk_.sheet, print, slot.origin);
+        });
+    }
+
+    void close_sheet()
+    {
+        post([this] { close_sheet_now(); });
+    }
+
+    // Stops making prints, finishes the open sheet and hands every sheet to its tab.
+    void settle()
+    {
+        if (settled_)
+            return;
+        settled_ = true;
+        pool_.stop();
+        wait_with_events([&] { return pool_.idle(); });
+        close_sheet();
+        sheets_.wait(last_ticket_);
+        for (SheetResult& r : results_) {
+            if (!r.missing_template.isEmpty()) {
+                const QString text = QStringLiteral("Не найден шаблон: ") + r.missing_template;
+                form_main->set_status(text);
+                form_layout->set_status(text);
+            }
+            if (!r.file.isEmpty()) {
+                form_layout->store_sheet(r.tab, r.file, r.meta);
+            } else if (ImageView* view = form_layout->sheet_view(r.tab)) {
+                view->meta() = r.meta;
+                view->set_image(std::move(r.image));
+            }
+        }
+    }
+
+    int sheets() const { return int(results_.size()); }
+
+private:
+    void post(std::function<void()> job)
+    {
+        // One sheet step queued at most: prints do not pile up behind a slow disk.
+        sheets_.wait(last_ticket_ - 1);
+        last_ticket_ = sheets_.post(std::move(job));
+    }
+
+    // On a worker: decode, scale, stamp. The full-size picture goes as soon as it is scaled.
+    void make(int k)
+    {
+        ComposeJob& job = jobs_[size_t(k)];
+        QString error;
+        QImage photo = job.source(&error);
+        if (photo.isNull()) {
+            job.error = error.isEmpty() ? QStringLiteral("изображение недоступно") : error;
+            return;
+        }
+        job.print = make_print(photo, job.code, job.stamp, stamp_);
+        if (job.print.isNull())
+            job.error = QStringLiteral("недостаточно памяти");
+    }
+
+    // On the sheet thread.
+    void load_template(int code)
+    {
+        desk_.template_code = code;
+        desk_.template_error.clear();
+        desk_.template_image = QImage();
+        const QString path = program_folder_ + format_row(code)->template_file;
+        QImage image;
+        ImageMeta meta;
+        if (image_file::load(path, image, meta)) {
+            const QImage::Format f = image.format();
+            // Photos are painted onto the sheet: it needs a format QPainter draws on.
+            if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+                image = image.convertToFormat(QImage::Format_RGB32);
+            desk_.template_image = std::move(image);
+            desk_.template_meta = meta;
+            return;
+        }
+        // A blank A4 page at 300 dpi stands in for a template that cannot be read.
+        desk_.template_error = path;
+        desk_.template_image = QImage(sheet_width, sheet_height, QImage::Format_RGB32);
+        desk_.template_image.fill(Qt::white);
+        desk_.template_meta = ImageMeta();
+        desk_.template_meta.dpi_x = sheet_dpi;
+        desk_.template_meta.dpi_y = sheet_dpi;
+    }
+
+    // On the sheet thread: the finished sheet goes to disk, or stays in memory when it cannot.
+    void close_sheet_now()
+    {
+        if (desk_.sheet_index < 0)
+            return;
+        SheetResult& r = results_[size_t(desk_.sheet_index)];
+        r.meta = desk_.template_meta;
+        const QString folder = run_folder::path();
+        bool stored = false;
+        if (!folder.isEmpty()) {
+            const QString file = QStringLiteral("%1/sheet-%2.raw").arg(folder).arg(stored_sheets.fetch_add(1));
+            if (sheet_file::write(file, desk_.sheet, r.meta)) {
+                r.file = file;
+                stored = true;
+            }
+        }
+        if (!stored)
+            r.image = desk_.sheet;
+        desk_.sheet = QImage();
+        desk_.sheet_index = -1;
+    }
+
+    std::vector<ComposeJob>& jobs_;
+    const std::optional<StampSettings> stamp_;
+    const QString program_folder_;
+    std::vector<SheetResult> results_; // reserved for every job: the sheet thread's references stay valid
+    SheetDesk desk_;
+    OrderedPool pool_;
+    SerialWorker sheets_; // declared last: joined first, while the rest still exists
+    int last_ticket_ = 0;
+    bool settled_ = false;
+};
+} // namespace
 
 void Tform_main::SpeedButton5Click()
 {
@@ -31,51 +256,81 @@ void Tform_main::SpeedButton5Click()
 
     form_layout->set_icons(image_list());
 
-    // One hidden working image for the whole run; photo pages are only read.
-    std::unique_ptr<ImageView> work(new ImageView(this));
-    work->hide();
-    work->set_selectable(false);
-
+    // The plan: four passes over the pages as they are now; the set cannot change during the
+    // run (input to this window is held back). A visit without a job still runs the guard.
+    std::vector<ComposeJob> jobs;
+    std::vector<int> visits;
     for (int code = 1; code <= format_count; ++code) {
-        const PrintFormat* format = format_row(code);
-        const QList<SheetSlot> places = sheet_slots(code);
-        int placed = 0; // prints on this format's current sheet
-        const int pages = page_count();
-        for (int i = 0; i < pages; ++i) {
-            if (current_only->isChecked() && code != shown_format)
-                break;
-            if (no_more_free_memory())
-                return; // the guard has told the operator and shown the sheets
+        if (current_only->isChecked() && code != shown_format)
+            continue;
+        for (int i = 0; i < page_count(); ++i) {
             PhotoPage* p = page(i);
-            if (p->tag() != code)
+            if (p->tag() != code) {
+                visits.push_back(-1);
                 continue;
-            set_status(QStringLiteral("Обрабатываю: ") + p->caption());
-            work->set_image(p->view()->image()); // shared until resized
-            if (placed == 0)
-                create_new_layout_tab(code);
-            resize(work.get(), code);
-            print_comment(work.get(), p->caption());
-            const SheetSlot& place = places[placed];
-            if (needs_turn(work->image().size(), place.portrait))
-                work->Rotate(90);
-            if (ImageView* sheet = form_layout->current_sheet_view()) {
-                const QImage& print = work->image();
-                sheet->edit_image([&](QImage& page_image) {
-                    QPainter painter(&page_image);
-                    painter.setCompositionMode(QPainter::CompositionMode_Source);
-                    painter.drawImage(place.origin, print);
-                });
             }
-            placed = (placed + 1) % format->capacity;
+            visits.push_back(int(jobs.size()));
+            ComposeJob job;
+            job.source = picture_source_of()(p);
+            job.code = code;
+            job.caption = p->caption();
+            job.stamp = stamp_text(job.caption);
+            jobs.push_back(std::move(job));
         }
     }
-    work.reset();
+
+    run_progress->start(int(jobs.size()), true, {this});
+    ComposeRun run(jobs, stamp_settings(), program_folder);
+    int placed[format_count + 1] = {};
+    int done = 0;
+    int skipped = 0;
+    bool cancelled = false;
+    for (int k : visits) {
+        if (run_progress->cancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (no_more_free_memory())
+            return; // the guard has settled the run, told the operator and shown the sheets
+        if (k < 0)
+            continue;
+        const ComposeJob& job = jobs[size_t(k)];
+        set_status(QStringLiteral("Обрабатываю: ") + job.caption);
+        QString error;
+        QImage print = run.take(k, error);
+        if (print.isNull()) {
+            // The rest of the order still gets its sheets; the operator hears of the first.
+            if (skipped++ == 0)
+                dialogs().message(QStringLiteral("Не удалось прочитать фотографию %1: %2\n"
+                                                 "Она пропущена, остальные фотографии компонуются.")
+                                      .arg(job.caption, error));
+        } else {
+            const PrintFormat* format = format_row(job.code);
+            int& counter = placed[job.code];
+            if (counter == 0) {
+                form_layout->add_sheet(format->sheet_caption, job.code); // made current, as each new sheet
+                run.open_sheet(job.code, form_layout->sheet_count() - 1);
+            }
+            run.place(std::move(print), sheet_slots(job.code)[counter]);
+            counter = (counter + 1) % format->capacity;
+            if (counter == 0)
+                run.close_sheet();
+        }
+        run_progress->step(++done);
+    }
+    run.settle();
+    run_progress->finish();
 
     info_panel->setText(QString());
     info_panel->hide();
     if (form_layout->sheet_count() > 0)
         form_layout->LPages->setCurrentIndex(0);
-    set_status(QStringLiteral("OK"));
+    QString status = cancelled ? QStringLiteral("Компоновка прервана оператором. Готово листов: %1.").arg(run.sheets())
+                               : QStringLiteral("OK");
+    if (skipped > 0)
+        status += (cancelled ? QStringLiteral(" ") : QStringLiteral(". ")) +
+                  QStringLiteral("Пропущено фотографий (не удалось прочитать): %1.").arg(skipped);
+    set_status(status);
     dialogs().show_modal(form_layout);
 }
 
@@ -84,6 +339,11 @@ bool Tform_main::no_more_free_memory()
     if (whole_megabytes(check_memory()) <= memory_limit + 200)
         return false;
     const qint64 megabytes = whole_megabytes(check_memory());
+    // The sheets made so far are finished and handed to the sheets window first.
+    if (active_run) {
+        active_run->settle();
+        run_progress->finish();
+    }
     dialogs().message(QStringLiteral("Программа занимает критический объем оперативной памяти (") +
                       QString::number(megabytes) +
                       QStringLiteral(" mb). Компоновка остановлена. Завершите работу с уже добавленными файлами, "

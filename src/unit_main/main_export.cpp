@@ -1,15 +1,36 @@
 // Export of single prints: every processed photo at print size, stamped, 300 dpi, EXIF date.
+// Two worker threads each take a photo in turn (decode, scale, stamp, encode, write), so one
+// decodes while the other encodes; this thread follows in order with the status texts.
+#include "background.h"
+#include "caption.h"
 #include "dialogs.h"
 #include "file_filters.h"
 #include "formats.h"
+#include "image_file.h"
 #include "image_view.h"
 #include "photo_page.h"
+#include "print_runs.h"
+#include "run_progress.h"
 #include "unit_layout.h"
 #include "unit_main.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
+
+#include <vector>
+
+namespace {
+struct ExportJob {
+    PictureSource source;
+    int code = 0;
+    unsigned n = 0;  // the page's position, from 1
+    QString stamp;   // the text the stamp prints, empty for none
+    ImageMeta meta;  // written with the print
+    QString file;
+    // made by the workers
+    bool written = false;
+    QString error;
+};
+} // namespace
 
 void Tform_main::SpeedButton7Click()
 {
@@ -23,41 +44,75 @@ void Tform_main::SpeedButton7Click()
         return;
     const SeriesName name = split_file_name(form_layout->SaveImageEnDialog1.FileName);
 
-    ImageView work(this); // the working image of this run, never shown
-    work.hide();
-    work.set_selectable(false);
-
-    int failed = 0;
+    std::vector<ExportJob> jobs;
     for (int i = 0; i < count; ++i) {
         PhotoPage* p = page(i);
         const PrintFormat* format = p ? format_row(p->tag()) : nullptr;
-        if (format) {
-            const unsigned n = unsigned(i) + 1;
-            // Repaint only: operator input waits, so the set cannot change under the loop.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            set_status(QStringLiteral("Сохраняю... ") + QString::number(n));
-            work.set_image(p->view()->image()); // shared until resize writes
-            resize(&work, p->tag());
-            print_comment(&work, p->caption());
-            ImageMeta& meta = work.meta();
-            meta = ImageMeta{};
-            meta.has_exif = true;
-            meta.exif_datetime = p->view()->meta().exif_datetime;
-            meta.exif_datetime_original = meta.exif_datetime; // the source's DateTime, on purpose
-            meta.dpi_x = sheet_dpi;
-            meta.dpi_y = sheet_dpi;
-            const QString file = series_file_name(name.folder, name.base, format->export_label, n, name.extension);
-            // A print that silently fails to be written would be missing from the order: the
-            // operator hears of the first failure, and the end status counts them all.
-            if (!work.SaveToFile(file)) {
-                if (failed == 0)
-                    dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
-                                          .arg(QDir::toNativeSeparators(file), work.last_error()));
-                ++failed;
-            }
+        if (!format)
+            continue;
+        ExportJob job;
+        job.source = picture_source_of()(p);
+        job.code = p->tag();
+        job.n = unsigned(i) + 1;
+        job.stamp = stamp_text(p->caption());
+        job.meta.has_exif = true;
+        job.meta.exif_datetime = p->view()->meta().exif_datetime;
+        job.meta.exif_datetime_original = job.meta.exif_datetime; // the source's DateTime, on purpose
+        job.meta.dpi_x = sheet_dpi;
+        job.meta.dpi_y = sheet_dpi;
+        job.file = series_file_name(name.folder, name.base, format->export_label, job.n, name.extension);
+        jobs.push_back(std::move(job));
+    }
+    const int total = int(jobs.size());
+    const std::optional<StampSettings> stamp = stamp_settings();
+
+    run_progress->start(total, true, {this});
+    OrderedPool pool(total, 2, 2, [&](int k) {
+        ExportJob& job = jobs[size_t(k)];
+        QString error;
+        const QImage photo = job.source(&error);
+        if (photo.isNull()) {
+            job.error = QStringLiteral("не удалось прочитать фотографию: ") +
+                        (error.isEmpty() ? QStringLiteral("изображение недоступно") : error);
+            return;
+        }
+        const QImage print = make_print(photo, job.code, job.stamp, stamp);
+        job.written = image_file::save(job.file, print, job.meta, &job.error);
+    });
+
+    int failed = 0;
+    int finished = 0;
+    for (int k = 0; k < total && !run_progress->cancelled(); ++k) {
+        const ExportJob& job = jobs[size_t(k)];
+        set_status(QStringLiteral("Сохраняю... ") + QString::number(job.n));
+        pool.wait(k);
+        pool.release(k);
+        finished = k + 1;
+        // A print that silently fails to be written would be missing from the order: the
+        // operator hears of the first failure, and the end status counts them all.
+        if (!job.written) {
+            if (failed == 0)
+                dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
+                                      .arg(QDir::toNativeSeparators(job.file), job.error));
+            ++failed;
         }
         set_status(QStringLiteral("OK"));
+        run_progress->step(finished);
     }
-    if (failed > 0)
+    const bool cancelled = finished < total;
+    pool.stop();
+    wait_with_events([&] { return pool.idle(); });
+    // Prints being written when the operator stopped are complete files as well.
+    for (; finished < total && pool.finished(finished); ++finished)
+        if (!jobs[size_t(finished)].written)
+            ++failed;
+    run_progress->finish();
+
+    if (cancelled)
+        set_status(QStringLiteral("Сохранение фотографий прервано: сохранено файлов %1 из %2.")
+                       .arg(finished - failed)
+                       .arg(total) +
+                   (failed > 0 ? QStringLiteral(" Не сохранено файлов: %1.").arg(failed) : QString()));
+    else if (failed > 0)
         set_status(QStringLiteral("Не сохранено файлов: %1 из %2").arg(failed).arg(processed));
 }

@@ -9,13 +9,10 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-void Tform_main::print_comment(ImageView* view, const QString& caption)
+std::optional<StampSettings> Tform_main::stamp_settings() const
 {
-    if (!view || !if_comment->isChecked())
-        return;
-    const QString text = stamp_text(caption);
-    if (text.isEmpty())
-        return;
+    if (!if_comment->isChecked())
+        return std::nullopt;
     StampSettings s;
     s.mm_x = mm_x->value();
     s.mm_y = mm_y->value();
@@ -27,5 +24,16 @@ void Tform_main::print_comment(ImageView* view, const QString& caption)
     s.underline = if_underline->isChecked();
     s.border = if_border->isChecked();
     s.mm_border = mm_border->value();
-    view->edit_image([&](QImage& print) { draw_stamp(print, text, s); });
+    return s;
+}
+
+void Tform_main::print_comment(ImageView* view, const QString& caption)
+{
+    if (!view)
+        return;
+    const std::optional<StampSettings> s = stamp_settings();
+    const QString text = stamp_text(caption);
+    if (!s || text.isEmpty())
+        return;
+    view->edit_image([&](QImage& print) { draw_stamp(print, text, *s); });
 }

@@ -7,6 +7,9 @@
 #include <QPixmap>
 #include <QStringList>
 #include <functional>
+#include <optional>
+
+#include "stamp.h"
 
 class ColorSwatch;
 class ImageView;
@@ -180,6 +183,9 @@ public:
     bool no_more_free_memory();
     void resize(ImageView* view, int format_code);
     void print_comment(ImageView* view, const QString& caption);
+    // The stamp controls as they are now, for prints made off this thread; none when the
+    // stamp is switched off.
+    std::optional<StampSettings> stamp_settings() const;
     void SpeedButton7Click();
 
     // --- sheets ---
