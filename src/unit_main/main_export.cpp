@@ -1,5 +1,6 @@
 // Export of single prints: every processed photo at print size, stamped, 300 dpi, EXIF date.
 #include "dialogs.h"
+#include "export_date.h"
 #include "file_filters.h"
 #include "formats.h"
 #include "image_view.h"
@@ -42,8 +43,8 @@ void Tform_main::SpeedButton7Click()
             ImageMeta& meta = work.meta();
             meta = ImageMeta{};
             meta.has_exif = true;
-            meta.exif_datetime = p->view()->meta().exif_datetime;
-            meta.exif_datetime_original = meta.exif_datetime; // the source's DateTime, on purpose
+            meta.exif_datetime = export_exif_date(p->view()->meta().exif_datetime, p->view()->meta().exif_datetime_original);
+            meta.exif_datetime_original = meta.exif_datetime; // one date in both fields
             meta.dpi_x = sheet_dpi;
             meta.dpi_y = sheet_dpi;
             const QString file = series_file_name(name.folder, name.base, format->export_label, n, name.extension);
