@@ -2,6 +2,7 @@
 // the restored window, the Russian locale, tab captions and the position in a long set, the
 // grid on the board, the framing hints and resolution warnings, pictures from the icon theme.
 #include "command_icons.h"
+#include "file_dialog_texts.h"
 #include "controls.h"
 #include "format_pictures.h"
 #include "forms.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -276,8 +278,29 @@ private slots:
         // Qt's file dialog speaks through these catalogues.
         const auto russian = [](const QString& s) { return s.contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))); };
         QVERIFY(russian(QCoreApplication::translate("QFileDialog", "Look in:")));
-        QVERIFY(russian(QCoreApplication::translate("QAbstractFileIconProvider", "Folder")));
         QVERIFY(russian(QCoreApplication::translate("QPlatformTheme", "Cancel")));
+    }
+
+    // The file list of a dialog: dates in the program's locale, folders named in Russian,
+    // though the machine's locale (this run's LANG) says otherwise.
+    void file_dialog_list_in_russian()
+    {
+        QDir(dir_.path()).mkpath(QStringLiteral("папка"));
+        const QString file = dir_.filePath(QStringLiteral("list.jpg"));
+        QVERIFY(flat_image(4, 4, Qt::red).save(file));
+        QFileSystemModel files;
+        const QModelIndex root = files.setRootPath(dir_.path());
+        RussianFileList list;
+        list.setSourceModel(&files);
+        QTRY_VERIFY(files.index(file).isValid() && files.index(dir_.filePath(QStringLiteral("папка"))).isValid());
+        const QModelIndex f = list.mapFromSource(files.index(file));
+        const QModelIndex d = list.mapFromSource(files.index(dir_.filePath(QStringLiteral("папка"))));
+        const QDateTime when = QFileInfo(file).lastModified();
+        QCOMPARE(list.index(f.row(), 3, f.parent()).data().toString(),
+                 QLocale(QLocale::Russian, QLocale::Russia).toString(when, QLocale::ShortFormat));
+        QCOMPARE(list.index(d.row(), 2, d.parent()).data().toString(), QStringLiteral("Папка"));
+        QCOMPARE(list.index(f.row(), 0, f.parent()).data().toString(), QStringLiteral("list.jpg"));
+        Q_UNUSED(root);
     }
 
     // --- 7: tab captions and the position in a long set ---

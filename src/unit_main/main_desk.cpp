@@ -18,8 +18,8 @@
 #include <QToolButton>
 
 const QString Tform_main::crop_hint =
-    QStringLiteral("Выделите кадр: протяните мышью с левой кнопкой; подтвердите двойным щелчком или Enter. "
-                   "Правая кнопка поворачивает рамку.");
+    QStringLiteral("Кадр: ведите мышью с нажатой левой кнопкой; обрезать — двойной щелчок или Enter; "
+                   "правая кнопка поворачивает рамку");
 
 void Tform_main::build_desk()
 {
@@ -56,6 +56,8 @@ void Tform_main::build_desk()
 
     guide_label = new QLabel;
     guide_label->setObjectName(QStringLiteral("guide_label"));
+    // A long line is cut by the window, never widens it.
+    guide_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     position_label = new QLabel;
     position_label->setObjectName(QStringLiteral("position_label"));
     QFont bold = position_label->font();
@@ -96,6 +98,7 @@ void Tform_main::update_guide()
         view->set_outline_warning(warn);
     guide_label->setStyleSheet(warn ? QStringLiteral("color: #c00000; font-weight: bold;") : QString());
     guide_label->setText(text);
+    guide_label->setToolTip(text);
 }
 
 void Tform_main::note_print_resolution(PhotoPage* page)
