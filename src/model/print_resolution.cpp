@@ -35,11 +35,9 @@ QString resolution_text(QSize selection, int code)
     const QString figure = QStringLiteral("Разрешение печати: %1 dpi").arg(int(std::floor(dpi)));
     switch (resolution_level(dpi)) {
     case ResolutionLevel::Poor:
-        return figure + QStringLiteral(" — очень низкое, отпечаток будет нерезким (нужно не менее %1)")
-                            .arg(int(low_resolution_dpi));
+        return figure + QStringLiteral(" — очень низкое, будет нерезко (нужно от %1)").arg(int(low_resolution_dpi));
     case ResolutionLevel::Low:
-        return figure + QStringLiteral(" — низкое, отпечаток может быть нерезким (лучше не менее %1)")
-                            .arg(int(low_resolution_dpi));
+        return figure + QStringLiteral(" — низкое, возможна нерезкость (лучше от %1)").arg(int(low_resolution_dpi));
     case ResolutionLevel::Good:
         break;
     }

@@ -64,7 +64,8 @@ void Tform_main::build_desk()
     bold.setBold(true);
     position_label->setFont(bold);
     position_label->hide();
-    statusBar()->insertPermanentWidget(1, guide_label, 2);
+    // Left in the status bar, before the field of the run texts.
+    statusBar()->insertPermanentWidget(0, guide_label, 4);
     statusBar()->insertPermanentWidget(2, position_label);
 
     connect(SPages, &QTabWidget::currentChanged, this, [this](int) {
