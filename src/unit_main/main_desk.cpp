@@ -69,6 +69,8 @@ void Tform_main::build_desk()
     statusBar()->insertPermanentWidget(2, position_label);
 
     connect(SPages, &QTabWidget::currentChanged, this, [this](int) {
+        if (dropping_)
+            return; // each added photo becomes current; the drop's recount updates both once
         update_position();
         update_guide();
     });
