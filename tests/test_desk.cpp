@@ -299,6 +299,8 @@ private slots:
         QCOMPARE(list.index(f.row(), 3, f.parent()).data().toString(),
                  QLocale(QLocale::Russian, QLocale::Russia).toString(when, QLocale::ShortFormat));
         QCOMPARE(list.index(d.row(), 2, d.parent()).data().toString(), QStringLiteral("Папка"));
+        QCOMPARE(list.index(f.row(), 1, f.parent()).data().toString(),
+                 QLocale(QLocale::Russian, QLocale::Russia).formattedDataSize(QFileInfo(file).size()));
         QCOMPARE(list.index(f.row(), 0, f.parent()).data().toString(), QStringLiteral("list.jpg"));
         Q_UNUSED(root);
     }

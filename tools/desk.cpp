@@ -1,7 +1,8 @@
 // A long order on the real desktop: writes <count> small made-up camera photos, shows the main
 // window as the program does, drops them, crops a few (one too coarse for its format) and
 // leaves a selection drawn. With "board" the thumbnail window is shown laid out in a grid.
-// Usage: vesmark_desk <count> [board|empty]   (screenshots are taken from outside)
+// "hint" stops right after the drop; "dialog" opens the save dialog over the window.
+// Usage: vesmark_desk <count> [board|empty|hint|dialog]   (screenshots are taken from outside)
 #include "controls.h"
 #include "dialogs.h"
 #include "forms.h"
@@ -61,6 +62,13 @@ int main(int argc, char** argv)
             return;
         }
         form_main->WMDropFiles(files);
+        if (mode == QLatin1String("hint"))
+            return;
+        if (mode == QLatin1String("dialog")) {
+            QString path = dir.filePath(QStringLiteral("заказ.jpg"));
+            dialogs().save_image(path);
+            return;
+        }
         // A few crops: formats 1 and 3 at good resolution, one too coarse for 287x200.
         QToolButton* buttons[] = {form_main->maket_1_check, form_main->maket_2_check, form_main->maket_3_check,
                                   form_main->maket_4_check};

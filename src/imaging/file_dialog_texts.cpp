@@ -8,9 +8,11 @@
 QVariant RussianFileList::data(const QModelIndex& index, int role) const
 {
     auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-    if (files && role == Qt::DisplayRole && (index.column() == 2 || index.column() == 3)) {
+    if (files && role == Qt::DisplayRole && index.column() >= 1 && index.column() <= 3) {
         const QModelIndex source = mapToSource(index);
-        // The file model writes dates in the machine's locale, not the program's.
+        // The file model writes sizes and dates in the machine's locale, not the program's.
+        if (index.column() == 1)
+            return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
         if (index.column() == 3)
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
         if (files->isDir(source))

@@ -6,7 +6,7 @@
 
 class QFileDialog;
 
-// The dialog's file list as the operator reads it: column 2 (type) and 3 (date) rewritten.
+// The dialog's file list as the operator reads it: size, type and date columns rewritten.
 class RussianFileList : public QIdentityProxyModel {
     Q_OBJECT
 public:

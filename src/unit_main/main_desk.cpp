@@ -18,8 +18,8 @@
 #include <QToolButton>
 
 const QString Tform_main::crop_hint =
-    QStringLiteral("Кадр: ведите мышью с нажатой левой кнопкой; обрезать — двойной щелчок или Enter; "
-                   "правая кнопка поворачивает рамку");
+    QStringLiteral("Рамка: тяните левой кнопкой мыши; обрезка — двойной щелчок или Enter; "
+                   "правая кнопка — повернуть рамку");
 
 void Tform_main::build_desk()
 {
