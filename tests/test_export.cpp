@@ -29,7 +29,8 @@ QImage photo(int w, int h, int seed = 0)
     return img;
 }
 
-PhotoPage* add_page(const QString& caption, int code, const QImage& img, const QString& datetime = {})
+PhotoPage* add_page(const QString& caption, int code, const QImage& img, const QString& datetime = {},
+                    const QString& original = QStringLiteral("1999:12:31 23:59:59"))
 {
     auto* p = new PhotoPage(form_main->SPages, caption);
     form_main->SPages->addTab(p, caption);
@@ -37,7 +38,7 @@ PhotoPage* add_page(const QString& caption, int code, const QImage& img, const Q
     p->view()->set_image(img);
     p->view()->meta().has_exif = !datetime.isEmpty();
     p->view()->meta().exif_datetime = datetime;
-    p->view()->meta().exif_datetime_original = QStringLiteral("1999:12:31 23:59:59"); // must not travel
+    p->view()->meta().exif_datetime_original = original; // travels only when DateTime is empty
     return p;
 }
 
@@ -152,18 +153,28 @@ private slots:
     void metadata_data()
     {
         QTest::addColumn<QString>("datetime");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QString>("expected"); // in both DateTime and DateTimeOriginal
         QTest::addColumn<QString>("ext");
-        QTest::newRow("jpeg with date") << "2016:07:15 10:20:30" << ".jpg";
-        QTest::newRow("jpeg without date") << "" << ".jpg";
-        QTest::newRow("png with date") << "2016:07:15 10:20:30" << ".png";
+        QTest::newRow("jpeg with date") << "2016:07:15 10:20:30" << "1999:12:31 23:59:59" << "2016:07:15 10:20:30"
+                                        << ".jpg";
+        QTest::newRow("jpeg with only the original date") << "" << "2019:03:02 18:45:00" << "2019:03:02 18:45:00"
+                                                          << ".jpg";
+        QTest::newRow("jpeg with an invalid date") << "0000:00:00 00:00:00" << "2019:03:02 18:45:00"
+                                                   << "2019:03:02 18:45:00" << ".jpg";
+        QTest::newRow("jpeg without date") << "" << "" << "" << ".jpg";
+        QTest::newRow("png with date") << "2016:07:15 10:20:30" << "1999:12:31 23:59:59" << "2016:07:15 10:20:30"
+                                       << ".png";
     }
 
     void metadata()
     {
         QFETCH(QString, datetime);
+        QFETCH(QString, original);
+        QFETCH(QString, expected);
         QFETCH(QString, ext);
         QTemporaryDir dir;
-        add_page(QStringLiteral("x.jpg <15.07.2016>"), 1, photo(300, 210), datetime);
+        add_page(QStringLiteral("x.jpg <15.07.2016>"), 1, photo(300, 210), datetime, original);
         chosen_ = dir.filePath("m" + ext);
         form_main->SpeedButton7Click();
         const QString file = dir.filePath("m[143x100]-0001" + ext);
@@ -172,8 +183,8 @@ private slots:
         exiv2_io::ExifRead exif;
         QVERIFY(exiv2_io::read_exif(file, exif));
         QVERIFY(exif.has_exif);
-        QCOMPARE(exif.datetime, datetime);
-        QCOMPARE(exif.datetime_original, datetime); // the source's DateTime, not its original date
+        QCOMPARE(exif.datetime, expected);
+        QCOMPARE(exif.datetime_original, expected);
         QCOMPARE(exif.dpi_x, 300.0);
         QCOMPARE(exif.dpi_y, 300.0);
         // The image's own resolution (JFIF density / PNG pHYs): 300 dpi = 11811 dots per metre.

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include "file_dialog_texts.h"
 #include "file_filters.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ bool default_choose_color(const QColor& initial, QColor& color)
 // Starts on path, runs the dialog; path becomes the one file chosen.
 bool run_file_dialog(QFileDialog& dialog, QString& path)
 {
+    speak_russian(dialog);
     if (!path.isEmpty())
         dialog.selectFile(path);
     if (dialog.exec() != QDialog::Accepted)

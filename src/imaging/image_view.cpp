@@ -307,6 +307,15 @@ void ImageView::set_selection(const QRect& rect)
     selection_ = valid;
     update_ants();
     update();
+    emit selection_changed();
+}
+
+void ImageView::set_outline_warning(bool on)
+{
+    if (on == outline_warning_)
+        return;
+    outline_warning_ = on;
+    update();
 }
 
 QRectF ImageView::selection_view_rect() const
@@ -419,7 +428,7 @@ void ImageView::paintEvent(QPaintEvent* event)
 
     const QRectF line = sel.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, 1));
+    painter.setPen(QPen(outline_warning_ ? QColor(230, 0, 0) : QColor(Qt::white), outline_warning_ ? 2 : 1));
     painter.drawRect(line);
     QPen ants(Qt::black, 1, Qt::CustomDashLine);
     ants.setDashPattern({4, 4});

@@ -58,6 +58,9 @@ public:
     double SelectionAspectRatio() const { return ratio_; }
     void setSelectionAspectRatio(double ratio); // height / width; 0 = free
     void set_selectable(bool on) { selectable_ = on; }
+    // Draws the selection outline red (the selection would print too coarse).
+    void set_outline_warning(bool on);
+    bool outline_warning() const { return outline_warning_; }
 
     void CropSel();                 // image := the selected part; no selection: nothing
     void Rotate(double degrees);    // positive counter-clockwise; quarter and half turns exact
@@ -73,6 +76,7 @@ signals:
     void mouse_released(ImageView* view, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
     void double_clicked(ImageView* view);
     void image_changed(); // the pixels were replaced (load, set_image, crop, rotate, resample)
+    void selection_changed(); // drawn, moved, resized or removed
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -106,6 +110,7 @@ private:
     QRect selection_;
     double ratio_ = 0;
     bool selectable_ = true;
+    bool outline_warning_ = false;
     // Scaled pixmap cache, valid for the zoom and image it was made for.
     QPixmap cache_;
     double cache_zoom_ = 0;

@@ -12,3 +12,21 @@ QString thumb_label(int index)
 {
     return QString::number(index + 1).rightJustified(2, '0');
 }
+
+QList<QPoint> thumb_grid(const QList<QSize>& sizes, int width, int gap)
+{
+    QList<QPoint> out;
+    out.reserve(sizes.size());
+    int x = gap, y = gap, row_height = 0;
+    for (const QSize& s : sizes) {
+        if (x > gap && x + s.width() + gap > width) {
+            x = gap;
+            y += row_height + gap;
+            row_height = 0;
+        }
+        out << QPoint(x, y);
+        x += s.width() + gap;
+        row_height = qMax(row_height, s.height());
+    }
+    return out;
+}

@@ -7,3 +7,11 @@
 QSize thumb_size(QSize photo);
 // Number label of photo index p (from 0): "01".."09", "10", ..., "100".
 QString thumb_label(int index);
+
+#include <QList>
+#include <QPoint>
+
+// Grid layout of the board: thumbnails of these sizes, in this order, placed left to right in
+// rows that wrap before width; each row is as high as its tallest thumbnail, gap pixels apart
+// and from the edges. A thumbnail wider than the board gets a row of its own.
+QList<QPoint> thumb_grid(const QList<QSize>& sizes, int width, int gap = 8);

@@ -2,6 +2,7 @@
 #include "unit_layout.h"
 
 #include "background.h"
+#include "command_icons.h"
 #include "dialogs.h"
 #include "file_filters.h"
 #include "image_file.h"
@@ -136,15 +137,15 @@ Tform_layout::Tform_layout(QWidget* parent) : QDialog(parent)
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* bar = new QHBoxLayout(Panel2);
     bar->setContentsMargins(6, 4, 6, 4);
-    SpeedButton1 = bar_button("SpeedButton1", QStringLiteral("Удалить "), style()->standardIcon(QStyle::SP_TrashIcon));
+    SpeedButton1 = bar_button("SpeedButton1", QStringLiteral("Удалить "), command_icon(Command::SheetDelete));
     SpeedButton5 = bar_button("SpeedButton5", QStringLiteral("Загрузить готовую компоновку..."),
-                              style()->standardIcon(QStyle::SP_DialogOpenButton));
+                              command_icon(Command::SheetOpen));
     SpeedButton4 = bar_button("SpeedButton4", QStringLiteral("Печать..."),
-                              style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+                              command_icon(Command::SheetPrint));
     SpeedButton2 = bar_button("SpeedButton2", QStringLiteral("Сохранить..."),
-                              style()->standardIcon(QStyle::SP_DialogSaveButton));
+                              command_icon(Command::SheetSave));
     SpeedButton3 = bar_button("SpeedButton3", QStringLiteral("Сохранить все..."),
-                              style()->standardIcon(QStyle::SP_DriveFDIcon));
+                              command_icon(Command::SheetSaveAll));
     bar->addWidget(SpeedButton1);
     bar->addWidget(SpeedButton5);
     bar->addStretch(1);

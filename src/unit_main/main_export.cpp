@@ -4,6 +4,7 @@
 #include "background.h"
 #include "caption.h"
 #include "dialogs.h"
+#include "export_date.h"
 #include "file_filters.h"
 #include "formats.h"
 #include "image_file.h"
@@ -56,8 +57,9 @@ void Tform_main::SpeedButton7Click()
         job.n = unsigned(i) + 1;
         job.stamp = stamp_text(p->caption());
         job.meta.has_exif = true;
-        job.meta.exif_datetime = p->view()->meta().exif_datetime;
-        job.meta.exif_datetime_original = job.meta.exif_datetime; // the source's DateTime, on purpose
+        job.meta.exif_datetime =
+            export_exif_date(p->view()->meta().exif_datetime, p->view()->meta().exif_datetime_original);
+        job.meta.exif_datetime_original = job.meta.exif_datetime; // one date in both fields
         job.meta.dpi_x = sheet_dpi;
         job.meta.dpi_y = sheet_dpi;
         job.file = series_file_name(name.folder, name.base, format->export_label, job.n, name.extension);

@@ -63,6 +63,7 @@ void Tform_main::do_crop()
     PhotoPage* p = current_page();
     if (!p || !p->view()->Selected())
         return;
+    note_print_resolution(p);
     p->view()->CropSel();
     p->view()->DeSelect();
     p->crop_done(current_format);

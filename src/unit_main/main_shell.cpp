@@ -1,4 +1,5 @@
 // The main window's shell: controls, layout, start values and the handlers of its own.
+#include "command_icons.h"
 #include "controls.h"
 #include "formats.h"
 #include "dialogs.h"
@@ -92,22 +93,6 @@ QSpinBox* spin_edit(const char* name, int min, int max, int value)
     return s;
 }
 
-// A small picture for a command button, drawn from a glyph.
-QIcon glyph_icon(const QString& glyph, const QColor& color, int size = 22)
-{
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(size - 4);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(color);
-    p.drawText(pm.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pm);
-}
-
 QToolButton* command_button(const char* name, const QString& text, const QIcon& icon)
 {
     auto* b = named(new QToolButton, name);
@@ -129,6 +114,19 @@ QToolButton* action_button(const char* name, const QString& hint, const QIcon& i
     b->setFixedSize(36, 32);
     b->setAutoRaise(true);
     return b;
+}
+
+// The keys FormKeyDown acts on.
+bool in_keyboard_map(int key)
+{
+    switch (key) {
+    case Qt::Key_Space: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_End: case Qt::Key_Home: case Qt::Key_Delete: case Qt::Key_F5: case Qt::Key_F6: case Qt::Key_F7:
+    case Qt::Key_Insert:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QLabel* counter_label(const char* name)
@@ -218,10 +216,10 @@ void Tform_main::build_ui()
     statusBar()->setSizeGripEnabled(false);
 
     ClearPopupMenu = named(new QMenu(this), "ClearPopupMenu");
-    N1 = ClearPopupMenu->addAction(glyph_icon(QStringLiteral("✖"), Qt::darkRed, 16),
+    N1 = ClearPopupMenu->addAction(command_icon(Command::DeleteAll),
                                    QStringLiteral("Удалить все фотографии"));
     N1->setObjectName(QStringLiteral("N1"));
-    N2 = ClearPopupMenu->addAction(glyph_icon(QStringLiteral("✔"), Qt::darkGreen, 16),
+    N2 = ClearPopupMenu->addAction(command_icon(Command::DeleteProcessed),
                                    QStringLiteral("Удалить все обработанные фотографии"));
     N2->setObjectName(QStringLiteral("N2"));
     connect(N1, &QAction::triggered, this, [this] { DEL_ALLClick(); });
@@ -233,6 +231,7 @@ void Tform_main::build_ui()
         if (!changing_page_)
             SPagesChange();
     });
+    build_desk();
 }
 
 QWidget* Tform_main::build_left_panel()
@@ -287,7 +286,7 @@ QWidget* Tform_main::build_left_panel()
     v->addWidget(h_or_v);
 
     SpeedButton1 = command_button("SpeedButton1", QStringLiteral("Окно миниатюр"),
-                                  style()->standardIcon(QStyle::SP_FileDialogContentsView));
+                                  command_icon(Command::Thumbnails));
     SpeedButton1->setToolTip(QStringLiteral("Открыть окно миниатюр (Клавиша \"Пробел\")"));
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     v->addWidget(SpeedButton1, 0, Qt::AlignHCenter);
@@ -328,16 +327,16 @@ QWidget* Tform_main::build_right_panel()
     g2->setContentsMargins(4, 4, 4, 4);
     g2->setSpacing(2);
     bbb_rotate_r = action_button("bbb_rotate_r", QStringLiteral("Повернуть вправо (F6)"),
-                                 glyph_icon(QStringLiteral("↻"), QColor(0, 90, 170)));
+                                 command_icon(Command::RotateRight));
     bbb_rotate_l = action_button("bbb_rotate_l", QStringLiteral("Повернуть влево (F5)"),
-                                 glyph_icon(QStringLiteral("↺"), QColor(0, 90, 170)));
+                                 command_icon(Command::RotateLeft));
     bbb_rotate180 = action_button("bbb_rotate180", QStringLiteral("Перевернуть (F7)"),
-                                  glyph_icon(QStringLiteral("⇅"), QColor(0, 90, 170)));
+                                  command_icon(Command::HalfTurn));
     bbb_set_comment = action_button("bbb_set_comment",
                                     QStringLiteral("Изменить комментарий к текущему фото (Insert)"),
-                                    glyph_icon(QStringLiteral("✎"), QColor(120, 80, 0)));
+                                    command_icon(Command::Comment));
     bbb_delete = action_button("bbb_delete", QStringLiteral("Удалить (DEL)"),
-                               glyph_icon(QStringLiteral("✖"), QColor(170, 0, 0)));
+                               command_icon(Command::Delete));
     for (auto* b : {bbb_rotate_r, bbb_rotate_l, bbb_rotate180, bbb_set_comment, bbb_delete})
         g2->addWidget(b);
     connect(bbb_rotate_r, &QToolButton::clicked, this, [this] { bbb_rotate_rClick(); });
@@ -422,11 +421,11 @@ QWidget* Tform_main::build_right_panel()
     v->addWidget(current_only);
 
     SpeedButton5 = command_button("SpeedButton5", QStringLiteral("Выполнить компоновку"),
-                                  style()->standardIcon(QStyle::SP_DialogApplyButton));
+                                  command_icon(Command::Compose));
     SpeedButton7 = command_button("SpeedButton7", QStringLiteral("Сохранить фотографии"),
-                                  style()->standardIcon(QStyle::SP_DialogSaveButton));
+                                  command_icon(Command::ExportPhotos));
     SpeedButton3 = command_button("SpeedButton3", QStringLiteral("Удалить фотографии..."),
-                                  style()->standardIcon(QStyle::SP_TrashIcon));
+                                  command_icon(Command::DeletePhotos));
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
@@ -534,6 +533,10 @@ bool Tform_main::eventFilter(QObject* watched, QEvent* event)
             if (key->key() == Qt::Key_Z && (key->modifiers() & Qt::ControlModifier))
                 undo_last_edit();
             FormKeyDown(key->key());
+            // The map's keys act on the photos only: no focused control may turn them into a
+            // click, a tick or a step.
+            if (in_keyboard_map(key->key()))
+                return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -640,4 +643,6 @@ void Tform_main::wire_page_view(ImageView* view)
     connect(view, &ImageView::mouse_released, this,
             [this](ImageView* v, Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) { PageMouseUp(v, b, m, p); });
     connect(view, &ImageView::double_clicked, this, [this](ImageView*) { do_crop(); });
+    connect(view, &ImageView::selection_changed, this, [this] { update_guide(); });
+    view->setFocusPolicy(Qt::ClickFocus); // clicking the photo takes the keys from any control
 }

@@ -21,4 +21,6 @@ void Tform_main::get_stat()
         frames[code - 1]->setVisible(s.free[code] > 0);
     }
     set_status(s.all_processed() ? QStringLiteral("Все фотографии обработаны") : QString());
+    update_position();
+    update_guide();
 }

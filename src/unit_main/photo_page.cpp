@@ -3,7 +3,9 @@
 #include "format_pictures.h"
 #include "image_view.h"
 #include "photo.h"
+#include "tab_caption.h"
 
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -32,16 +34,24 @@ void PhotoPage::set_caption(const QString& caption)
     refresh_tab();
 }
 
+void PhotoPage::set_resolution_warning(bool on)
+{
+    resolution_warning_ = on;
+    refresh_tab();
+}
+
 void PhotoPage::refresh_tab()
 {
     const int i = index();
     if (i < 0)
         return;
-    // "&" would turn into a mnemonic marker on the tab.
-    tabs_->setTabText(i, QString(caption_).replace('&', QLatin1String("&&")));
+    // Long names are shortened in the middle so the date and the format icon stay in view;
+    // the whole caption is the tooltip. "&" would turn into a mnemonic marker on the tab.
+    tabs_->setTabText(i, tab_text(caption_, tabs_->tabBar()->font()).replace('&', QLatin1String("&&")));
+    tabs_->setTabToolTip(i, resolution_warning_ ? caption_ + QLatin1Char('\n') + low_resolution_tip : caption_);
     const auto& icons = image_list();
     if (tag_ >= 0 && tag_ < icons.size())
-        tabs_->setTabIcon(i, QIcon(icons[tag_]));
+        tabs_->setTabIcon(i, QIcon(resolution_warning_ ? warning_marked(icons[tag_]) : icons[tag_]));
 }
 
 void PhotoPage::crop_done(int code)

@@ -23,6 +23,10 @@ public:
     QString caption() const { return caption_; }
     void set_caption(const QString& caption); // also the tab text
     ImageView* view() const { return view_; }
+    // Cropped at too few pixels for its print size: the tab icon and the thumbnail carry a
+    // warning mark until the next crop.
+    bool resolution_warning() const { return resolution_warning_; }
+    void set_resolution_warning(bool on);
     int index() const; // position in the set, -1 when not attached
 
     // A crop just made on the view: the page takes the format code and remembers the old one
@@ -44,4 +48,5 @@ private:
     QString hint_;
     int tag_ = 0;
     QList<int> codes_before_crops_; // one per crop among the photo's edits
+    bool resolution_warning_ = false;
 };

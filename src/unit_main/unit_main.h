@@ -196,6 +196,15 @@ public:
     void create_new_thumb(ImageView* temp_iev, int index, const QString& mname);
     void miniature_update();
 
+    // --- the operator's desk: guidance, position in the set, print resolution ---
+    QLabel* guide_label = nullptr;    // how to frame, or the drawn selection's print resolution
+    QLabel* position_label = nullptr; // where the operator is, shown with many photos
+    static const QString crop_hint;
+    void update_guide();
+    void update_position();
+    // Before a crop: a selection too coarse for its print size marks the page until re-cropped.
+    void note_print_resolution(PhotoPage* page);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -204,6 +213,7 @@ protected:
 
 private:
     void build_ui();
+    void build_desk(); // focus rules, status lines, tooltips, pictures
     QWidget* build_left_panel();
     QWidget* build_right_panel();
     void wire_page_view(ImageView* view);

@@ -4,10 +4,13 @@
 #include "image_view.h"
 #include "photo_page.h"
 #include "stamp.h"
+#include "tab_caption.h"
+#include "command_icons.h"
 #include "thumb_geometry.h"
 #include "unit_main.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -151,6 +154,15 @@ Tform_thumb::Tform_thumb(QWidget* parent) : QDialog(parent)
     board->setPalette(board_palette);
     board->setAutoFillBackground(true);
     SBOX->setWidget(board);
+    empty_hint = new QLabel(QStringLiteral("Фотографий пока нет.\nПеретащите файлы фотографий мышью из папки "
+                                           "на главное окно программы — здесь появятся их миниатюры."),
+                            SBOX->viewport());
+    empty_hint->setObjectName(QStringLiteral("empty_hint"));
+    empty_hint->setAlignment(Qt::AlignCenter);
+    empty_hint->setWordWrap(true);
+    QFont hint_font = empty_hint->font();
+    hint_font.setPixelSize(16);
+    empty_hint->setFont(hint_font);
     SBOX->viewport()->installEventFilter(this);
     layout->addWidget(SBOX, 1);
 
@@ -159,6 +171,16 @@ Tform_thumb::Tform_thumb(QWidget* parent) : QDialog(parent)
     bottom_toolbar->setFixedHeight(41);
     auto* bar = new QHBoxLayout(bottom_toolbar);
     bar->setContentsMargins(4, 4, 4, 4);
+    arrange_button = new QToolButton(bottom_toolbar);
+    arrange_button->setObjectName(QStringLiteral("arrange_button"));
+    arrange_button->setText(QStringLiteral("Разложить по порядку"));
+    arrange_button->setIcon(command_icon(Command::Arrange));
+    arrange_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    arrange_button->setFixedHeight(33);
+    arrange_button->setToolTip(QStringLiteral("Разложить миниатюры рядами в порядке номеров (01, 02, 03...), "
+                                              "чтобы быстро найти нужное фото"));
+    connect(arrange_button, &QToolButton::clicked, this, [this] { arrange_in_grid(); });
+    bar->addWidget(arrange_button);
     bar->addStretch(1);
     SpeedButton1 = new QToolButton(bottom_toolbar);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -168,6 +190,8 @@ Tform_thumb::Tform_thumb(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     SpeedButton1->setFont(bold);
     SpeedButton1->setToolTip(QStringLiteral("Закрыть окно миниатюр (Клавиша \"Пробел\")"));
+    for (QToolButton* b : {arrange_button, SpeedButton1})
+        b->setFocusPolicy(Qt::NoFocus); // Space belongs to the window, never to a button
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     bar->addWidget(SpeedButton1);
     layout->addWidget(bottom_toolbar);
@@ -240,16 +264,45 @@ void Tform_thumb::remove_thumb(Thumbnail* thumb)
 {
     if (!thumb || thumb->parent() != board)
         return;
+    const int removed = thumb->tag;
     delete thumb;
+    // The selection follows its photo down, or moves to the photo that takes the removed
+    // one's place, so it always names a thumbnail that exists (the first once none is left).
+    const int remaining = int(thumbs().size());
+    if (selected_index > removed)
+        --selected_index;
+    selected_index = qBound(0, selected_index, qMax(0, remaining - 1));
     update_board();
 }
 
 void Tform_thumb::update_board()
 {
     QSize extent(0, 0);
-    for (Thumbnail* t : thumbs())
+    const QList<Thumbnail*> all = thumbs();
+    for (Thumbnail* t : all)
         extent = extent.expandedTo(QSize(t->x() + t->width(), t->y() + t->height()));
     board->resize(extent.expandedTo(SBOX->viewport()->size()));
+    empty_hint->setGeometry(SBOX->viewport()->rect().adjusted(20, 20, -20, -20));
+    empty_hint->setVisible(all.isEmpty());
+    empty_hint->raise();
+}
+
+void Tform_thumb::arrange_in_grid()
+{
+    QList<Thumbnail*> ordered = thumbs();
+    std::stable_sort(ordered.begin(), ordered.end(), [](Thumbnail* a, Thumbnail* b) { return a->tag < b->tag; });
+    QList<QSize> sizes;
+    sizes.reserve(ordered.size());
+    for (Thumbnail* t : ordered)
+        sizes << t->size();
+    const QList<QPoint> at = thumb_grid(sizes, SBOX->viewport()->width());
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        ordered[i]->move(at[i]);
+        ordered[i]->raise(); // later numbers on top, as in the cascade
+    }
+    update_board();
+    if (Thumbnail* selected = thumb_for(selected_index))
+        SBOX->ensureWidgetVisible(selected);
 }
 
 void Tform_thumb::miniature_draw_labels(Thumbnail* thumb)
@@ -258,9 +311,12 @@ void Tform_thumb::miniature_draw_labels(Thumbnail* thumb)
         return;
     const int p = thumb->tag;
     int f = 0;
+    bool warned = false;
     if (form_main)
-        if (PhotoPage* page = form_main->page(p))
+        if (PhotoPage* page = form_main->page(p)) {
             f = page->tag();
+            warned = page->resolution_warning();
+        }
 
     QPainter painter(&thumb->picture);
     const QFont font = stamp_font(label_cell_height, false, false, false, &thumb->picture);
@@ -276,6 +332,8 @@ void Tform_thumb::miniature_draw_labels(Thumbnail* thumb)
     const QList<QPixmap>& icons = image_list();
     if (f >= 1 && f <= 4 && f < icons.size())
         painter.drawPixmap(thumb->picture.width() - 17, thumb->picture.height() - 23, icons[f]);
+    if (warned)
+        paint_warning_mark(painter, QRectF(thumb->picture.width() - 20, 4, 16, 16));
     painter.end();
     thumb->refresh();
 }

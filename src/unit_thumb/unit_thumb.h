@@ -46,6 +46,8 @@ public:
     QWidget* board = nullptr; // the scroll box's content
     QWidget* bottom_toolbar = nullptr;
     QToolButton* SpeedButton1 = nullptr; // "Закрыть"
+    QToolButton* arrange_button = nullptr; // lays the thumbnails out in rows, in photo order
+    QLabel* empty_hint = nullptr;          // says how to get photos while the board is empty
     QMenu* pmenu = nullptr;
     QAction* N1 = nullptr; // "Перейти"
     QMenu* N3 = nullptr;   // "Номер"
@@ -63,6 +65,7 @@ public:
     Thumbnail* add_thumb(const QImage& scaled, int index);
     void remove_thumb(Thumbnail* thumb);
     void update_board(); // the board grows to hold every thumbnail's right and bottom edge
+    void arrange_in_grid(); // rows across the visible board, in photo order
 
     void miniature_draw_labels(Thumbnail* thumb);
     void draw_frame();
