@@ -126,11 +126,12 @@ QList<Planned> plan(int n)
     return out;
 }
 
+// The cropped photo at full resolution: the JPEG decoder cuts the rectangle out as it goes.
 QImage decode(const Planned& p)
 {
     QImageReader r(p.file);
-    QImage img = r.read();
-    return img.copy(p.crop);
+    r.setClipRect(p.crop);
+    return r.read();
 }
 
 QString out_folder(const char* name)
