@@ -109,7 +109,7 @@ struct Planned {
 
 QList<Planned> plan(int n)
 {
-    const int codes[] = {1, 2, 1, 3, 1, 2, 4, 1};
+    const int codes[] = {1, 2, 3, 4, 1, 2, 3, 4}; // 300 photos: 157 sheets
     QList<Planned> out;
     for (int i = 0; i < n; ++i) {
         const QString file = fixture(i);
@@ -126,11 +126,12 @@ QList<Planned> plan(int n)
     return out;
 }
 
+// The cropped photo at full resolution: the JPEG decoder cuts the rectangle out as it goes.
 QImage decode(const Planned& p)
 {
     QImageReader r(p.file);
-    QImage img = r.read();
-    return img.copy(p.crop);
+    r.setClipRect(p.crop);
+    return r.read();
 }
 
 QString out_folder(const char* name)

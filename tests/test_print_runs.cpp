@@ -184,6 +184,7 @@ private slots:
     void save_all_of_stored_sheets_and_stop();
     void damaged_sheet_file_is_refused_data();
     void damaged_sheet_file_is_refused();
+    void look();
 
 private:
     QTemporaryDir runs_;
@@ -515,6 +516,42 @@ void TestPrintRuns::damaged_sheet_file_is_refused()
     QVERIFY(!sheet_file::read(path, spoiled, back_meta, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(spoiled.size(), QSize(2, 2)); // untouched
+}
+
+// The main window during a composition and the sheets window during Save all, for looking at
+// (VESMARK_SHOT_DIR set).
+void TestPrintRuns::look()
+{
+    const QString shots = qEnvironmentVariable("VESMARK_SHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("VESMARK_SHOT_DIR not set");
+    fail_bad_pages();
+    for (int i = 0; i < 12; ++i)
+        add_photo_page(i == 5 ? QStringLiteral("bad.jpg <>") : QStringLiteral("p%1.jpg <12.05.2016>").arg(i), 1 + i % 4,
+                       noisy(600, 420, 90 + i));
+    form_main->resize(1101, 739);
+    form_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_main));
+    QTemporaryDir out;
+    ScriptedDialogs script;
+    script.save_answers = {out.filePath("look.jpg")};
+    dialogs().message = [&](const QString& text) {
+        script.messages << text;
+        QVERIFY(form_main->grab().save(shots + "/compose_running.png"));
+    };
+    script.on_modal = [&](QWidget* w) {
+        w->resize(1101, 739);
+        const auto c = connect(form_layout, &Tform_layout::status_changed, [&](const QString& t) {
+            if (t.startsWith(QStringLiteral("Сохраняю... 3 из")))
+                QVERIFY(form_layout->grab().save(shots + "/save_all_running.png"));
+        });
+        form_layout->SpeedButton3Click();
+        disconnect(c);
+        QVERIFY(form_layout->grab().save(shots + "/sheets_after_save_all.png"));
+    };
+    form_main->SpeedButton5Click();
+    QVERIFY(form_main->grab().save(shots + "/compose_done.png"));
+    form_main->hide();
 }
 
 QTEST_MAIN(TestPrintRuns)

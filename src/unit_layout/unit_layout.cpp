@@ -229,7 +229,7 @@ ImageView* Tform_layout::current_sheet_view() const
     return sheet_view(LPages->currentIndex());
 }
 
-void Tform_layout::store_sheet(int index, const QString& file, const ImageMeta& meta)
+void Tform_layout::store_sheet(int index, const QString& file, const ImageMeta& meta, const QImage& pixels)
 {
     SheetPage* page = sheet_page(index);
     if (!page)
@@ -238,8 +238,14 @@ void Tform_layout::store_sheet(int index, const QString& file, const ImageMeta& 
         QFile::remove(page->file);
     page->file = file;
     page->meta = meta;
-    page->view->set_image(QImage());
     loaded_.removeAll(page);
+    if (pixels.isNull()) {
+        page->view->set_image(QImage());
+        return;
+    }
+    page->view->meta() = meta;
+    page->view->set_image(pixels);
+    loaded_.append(page);
 }
 
 QString Tform_layout::sheet_file(int index) const

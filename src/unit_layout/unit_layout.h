@@ -50,7 +50,8 @@ public:
     ImageView* add_sheet(const QString& caption, int icon);
     // Keeps the pixels of the sheet at index in file (the run's private folder) instead of in
     // memory; the file goes with the sheet. The view is emptied until the sheet is needed.
-    void store_sheet(int index, const QString& file, const ImageMeta& meta);
+    // pixels, when given, stay in the view as well (the sheet about to be shown).
+    void store_sheet(int index, const QString& file, const ImageMeta& meta, const QImage& pixels = QImage());
     // A copy of the sheet's pixels and metadata, read from its file when it is kept on disk,
     // without loading it into the view. False with a reason when it cannot be read.
     bool sheet_pixels(int index, QImage& image, ImageMeta& meta, QString* error = nullptr) const;

@@ -53,7 +53,7 @@ struct ComposeJob {
 struct SheetResult {
     int tab = -1;
     QString file;           // the stored pixels; empty when they could not be stored
-    QImage image;           // the pixels, only when they could not be stored
+    QImage image;           // the pixels, when they could not be stored or are shown first
     ImageMeta meta;
     QString missing_template; // the template path, when it could not be read
 };
@@ -148,7 +148,7 @@ public:
                 form_layout->set_status(text);
             }
             if (!r.file.isEmpty()) {
-                form_layout->store_sheet(r.tab, r.file, r.meta);
+                form_layout->store_sheet(r.tab, r.file, r.meta, r.image);
             } else if (ImageView* view = form_layout->sheet_view(r.tab)) {
                 view->meta() = r.meta;
                 view->set_image(std::move(r.image));
@@ -224,7 +224,8 @@ private:
                 stored = true;
             }
         }
-        if (!stored)
+        // The first sheet is the one shown when the run ends: it is not read back from disk.
+        if (!stored || desk_.sheet_index == 0)
             r.image = desk_.sheet;
         desk_.sheet = QImage();
         desk_.sheet_index = -1;
