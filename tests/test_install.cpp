@@ -118,6 +118,8 @@ private slots:
 
     void debian_package()
     {
+        if (!QFile::exists(QStringLiteral(VESMARK_BINARY_DIR "/CPackConfig.cmake")))
+            QSKIP("built inside another project: the package is that project's");
         const QString out = dir_.filePath(QStringLiteral("package"));
         const Run r = run(QStringLiteral(VESMARK_CPACK_COMMAND),
                           {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out, QStringLiteral("--config"),

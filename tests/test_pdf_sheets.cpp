@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QString run(const QString& tool, const QStringList& args)
@@ -186,6 +189,39 @@ private slots:
         QCOMPARE(script.messages.size(), 1);
         QVERIFY(script.messages[0].startsWith(QStringLiteral("Не удалось сохранить файл ")));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    // A full disk (here: a 1 MB limit on file size) in the middle of the pages: the message,
+    // the earlier file of that name kept as it was, no temporary file left.
+    void disk_full_keeps_the_old_file()
+    {
+        ScriptedDialogs script;
+        for (int i = 0; i < 2; ++i)
+            add_sheet(noisy_sheet(i), 300);
+        QTemporaryDir folder;
+        const QString name = folder.filePath(QStringLiteral("order.pdf"));
+        {
+            QFile old(name);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the order printed yesterday");
+        }
+        script.save_answers << name;
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG
+        rlimit small = before;
+        small.rlim_cur = 1 << 20;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        form_layout->SpeedButton3Click();
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, old_handler);
+        QCOMPARE(script.messages.size(), 1);
+        QVERIFY(script.messages[0].startsWith(QStringLiteral("Не удалось сохранить файл ") + name));
+        QFile old(name);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("the order printed yesterday"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("order.pdf")});
+        QVERIFY(form_layout->StatusBar1->text() != QStringLiteral("OK"));
     }
 
     // The export of single prints shares the dialog: a PDF name gives each print a page of its

@@ -19,6 +19,34 @@ void set_error(QString* error, const QString& text)
         *error = text;
 }
 
+// Qt's PDF engine writes each picture in one call and ignores a short count (a full disk, a
+// file size limit); the file device reports a short write without an error. This device
+// insists on every byte and remembers any failure.
+class WholeWrites : public QIODevice {
+public:
+    explicit WholeWrites(QFileDevice& file) : file_(file) { open(QIODevice::WriteOnly); }
+    bool failed() const { return failed_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        for (qint64 done = 0; done < len;) {
+            const qint64 n = failed_ ? -1 : file_.write(data + done, len - done);
+            if (n <= 0) {
+                failed_ = true;
+                return -1;
+            }
+            done += n;
+        }
+        return len;
+    }
+
+private:
+    QFileDevice& file_;
+    bool failed_ = false;
+};
+
 // The picture's own size on paper; pixels count at device_dpi where no resolution is recorded.
 QPageSize true_size(const Page& page)
 {
@@ -47,7 +75,8 @@ bool write(const QString& path, int count, const std::function<Page(int)>& page_
         set_error(error, file.errorString());
         return false;
     }
-    QPdfWriter writer(&file);
+    WholeWrites device(file);
+    QPdfWriter writer(&device);
     writer.setCreator(QStringLiteral("Vesmark"));
     writer.setResolution(device_dpi);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -79,7 +108,8 @@ bool write(const QString& path, int count, const std::function<Page(int)>& page_
         paint_sheet(painter, page.image, page.dpi_x, page.dpi_y, QRectF(QPointF(0, 0), paper.size()), device_dpi,
                     device_dpi);
     }
-    if (!painter.end() || file.error() != QFileDevice::NoError) {
+    // flush() reports what is still buffered; commit() alone may not.
+    if (!painter.end() || device.failed() || !file.flush()) {
         set_error(error, file.errorString());
         file.cancelWriting();
         return false;
