@@ -224,6 +224,30 @@ private slots:
         QVERIFY(form_layout->StatusBar1->text() != QStringLiteral("OK"));
     }
 
+    // "Сохранить фотографии" with a PDF name: one PDF per print, its page the print's size.
+    void export_prints_as_pdf()
+    {
+        ScriptedDialogs script;
+        add_photo_page(QStringLiteral("v.jpg <>"), 2, flat_image(400, 600, Qt::darkCyan));
+        add_photo_page(QStringLiteral("h.jpg <>"), 4, flat_image(700, 488, Qt::darkRed));
+        QTemporaryDir folder;
+        script.save_answers << folder.filePath(QStringLiteral("prints.pdf"));
+        form_main->SpeedButton7Click();
+        QVERIFY2(script.messages.isEmpty(), qPrintable(script.messages.join('|')));
+        QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QCOMPARE(files.size(), 2);
+        // 150 x 100 mm upright and 287 x 200 mm lying, at 300 dpi: 1181 x 1772 and 3388 x 2360 px
+        const QSizeF expected[] = {{1181 * 72.0 / 300, 1772 * 72.0 / 300}, {3388 * 72.0 / 300, 2360 * 72.0 / 300}};
+        for (int i = 0; i < 2; ++i) {
+            const QString file = folder.filePath(files[i]);
+            QVERIFY2(files[i].endsWith(QStringLiteral("-000%1.pdf").arg(i + 1)), qPrintable(files[i]));
+            const PdfInfo info = pdf_info(file);
+            QCOMPARE(info.pages, 1);
+            QVERIFY2(qAbs(info.width_pt - expected[i].width()) < 0.5 && qAbs(info.height_pt - expected[i].height()) < 0.5,
+                     qPrintable(QStringLiteral("%1: %2 x %3").arg(files[i]).arg(info.width_pt).arg(info.height_pt)));
+        }
+    }
+
     // The export of single prints shares the dialog: a PDF name gives each print a page of its
     // own print size.
     void single_print_page_size()
