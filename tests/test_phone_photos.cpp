@@ -49,7 +49,7 @@ QByteArray exif_block(int orientation, const char* date_original)
 
 // A HEIC (HEVC) or AVIF (AV1) file of the quadrants, turned by irot/imir for `orientation`
 // (EXIF numbering), with an EXIF block that carries the same orientation and the date.
-void write_heif(const QString& path, bool avif, int orientation, const char* date_original)
+void write_heif(const QString& path, bool avif, int orientation, const char* date_original, bool alpha = false)
 {
     heif_context* ctx = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -58,18 +58,22 @@ void write_heif(const QString& path, bool avif, int orientation, const char* dat
         qFatal("no encoder: %s", e.message);
     heif_encoder_set_lossy_quality(encoder, 90);
     heif_image* image = nullptr;
-    heif_image_create(128, 64, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_create(128, 64, heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                      &image);
     heif_image_add_plane(image, heif_channel_interleaved, 128, 64, 8);
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const QImage src = quadrants();
+    const int bytes = alpha ? 4 : 3;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 128; ++x) {
             const QColor c = src.pixelColor(x, y);
-            uint8_t* p = plane + y * stride + x * 3;
+            uint8_t* p = plane + y * stride + x * bytes;
             p[0] = uint8_t(c.red());
             p[1] = uint8_t(c.green());
             p[2] = uint8_t(c.blue());
+            if (alpha)
+                p[3] = x < 64 ? 255 : 0; // the right half transparent
         }
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(orientation);
@@ -145,6 +149,7 @@ private slots:
         write_heif(path("mirror2.heic"), false, 2, "2019:01:02 03:04:05");
         write_heif(path("orient8.avif"), true, 8, "2021:12:31 23:59:59");
         write_heif(path("plain.avif"), true, 1, nullptr);
+        write_heif(path("alpha.avif"), true, 1, nullptr, true);
         QVERIFY(quadrants().save(path("plain.webp"), "webp", 100));
 
         // HEIC whose coded picture data is overwritten: the item exists, its HEVC stream is junk.
@@ -229,6 +234,19 @@ private slots:
         QVERIFY2(near(got_tr, top_right), qPrintable(colour_text(got_tr)));
         QVERIFY2(near(got_bl, bottom_left), qPrintable(colour_text(got_bl)));
         QCOMPARE(meta.exif_datetime_original, date);
+    }
+
+    // A picture with transparency keeps it (the view and the crop see ARGB32).
+    void alpha_kept()
+    {
+        QImage image;
+        ImageMeta meta;
+        QString error;
+        QVERIFY2(image_file::load(path("alpha.avif"), image, meta, &error), qPrintable(error));
+        QCOMPARE(image.format(), QImage::Format_ARGB32);
+        QVERIFY2(qAlpha(image.pixel(32, 16)) > 200, qPrintable(QString::number(qAlpha(image.pixel(32, 16)))));
+        QVERIFY2(qAlpha(image.pixel(96, 16)) < 55, qPrintable(QString::number(qAlpha(image.pixel(96, 16)))));
+        QVERIFY(near(image.pixelColor(32, 16), red));
     }
 
     void bad_files_data()
