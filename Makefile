@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean screenshot bench
+.PHONY: all deps configure build run test clean screenshot bench install package
 
 all: build
 
@@ -26,6 +26,13 @@ screenshot: build
 
 bench: build
 	cd $(BUILD) && for b in ./vesmark_bench_*; do echo "== $$b"; $$b; done
+
+# `make install DESTDIR=/tmp/stage` or as root into /usr/local; `make package` builds the .deb.
+install: build
+	cmake --install $(BUILD)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -48,6 +48,7 @@ void TestFileFilters::save_list_data()
         {"JPEG2000 (JP2)", "*.jp2"},
         {"JPEG2000 Code Stream (J2K)", "*.j2k"},
         {"Multipage PCX (DCX)", "*.dcx"},
+        {"PDF", "*.pdf"},
     };
     int i = 0;
     for (const auto& r : rows) {
@@ -61,7 +62,7 @@ void TestFileFilters::save_list()
     QFETCH(int, index);
     QFETCH(QString, description);
     QFETCH(QString, pattern);
-    QCOMPARE(save_filters().size(), 15);
+    QCOMPARE(save_filters().size(), 16);
     QCOMPARE(save_filters().at(index).description, description);
     QCOMPARE(save_filters().at(index).patterns, QStringList{pattern});
 }
@@ -97,9 +98,10 @@ void TestFileFilters::open_list()
 void TestFileFilters::qt_filter_strings()
 {
     const QStringList save = qt_name_filters(save_filters());
-    QCOMPARE(save.size(), 15);
+    QCOMPARE(save.size(), 16);
     QCOMPARE(save[0], QStringLiteral("JPEG Bitmap (JPG) (*.jpg)"));
     QCOMPARE(save[14], QStringLiteral("Multipage PCX (DCX) (*.dcx)"));
+    QCOMPARE(save[15], QStringLiteral("PDF (*.pdf)"));
     const QStringList open = qt_name_filters(open_filters());
     QCOMPARE(open.size(), 28);
     QVERIFY(open[0].startsWith(QStringLiteral("Основные графические форматы (*.jpg *.jpeg *.jpe *.jif *.tif")));
@@ -150,7 +152,8 @@ void TestFileFilters::default_extension_data()
     QTest::newRow("has extension") << "/out/list.png" << 0 << "/out/list.png";
     QTest::newRow("other extension kept") << "/out/list.tiff" << 4 << "/out/list.tiff";
     QTest::newRow("dot in folder only") << "/out.d/list" << 1 << "/out.d/list.gif";
-    QTest::newRow("index out of range") << "/out/list" << 15 << "/out/list";
+    QTest::newRow("pdf entry") << "/out/list" << 15 << "/out/list.pdf";
+    QTest::newRow("index out of range") << "/out/list" << 16 << "/out/list";
     QTest::newRow("negative index") << "/out/list" << -1 << "/out/list";
     QTest::newRow("empty name") << "" << 0 << "";
 }

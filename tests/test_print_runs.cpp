@@ -49,7 +49,7 @@ QImage noisy(int w, int h, int seed)
     return img;
 }
 
-struct Photo {
+struct OrderPhoto {
     QString caption;
     int code;
     QImage image;
@@ -70,12 +70,12 @@ QImage reference_print(const QImage& photo, int code, const QString& caption, co
     return work.image();
 }
 
-QList<QImage> reference_sheets(const QList<Photo>& photos, const std::optional<StampSettings>& s)
+QList<QImage> reference_sheets(const QList<OrderPhoto>& photos, const std::optional<StampSettings>& s)
 {
     QList<QImage> sheets;
     for (int code = 1; code <= format_count; ++code) {
         int placed = 0;
-        for (const Photo& p : photos) {
+        for (const OrderPhoto& p : photos) {
             if (p.code != code)
                 continue;
             if (placed == 0) {
@@ -204,7 +204,7 @@ void TestPrintRuns::sheets_are_pixel_identical()
     QFETCH(bool, stamped);
     const std::optional<StampSettings> s = stamped ? std::optional(bordered_stamp()) : std::nullopt;
     set_stamp_controls(s);
-    const QList<Photo> photos = {
+    const QList<OrderPhoto> photos = {
         {"a.jpg <12.05.2016>", 1, noisy(900, 630, 1)},  {"b.jpg <комментарий>", 2, noisy(600, 900, 2)},
         {"c.jpg <__.__.____>", 3, noisy(1000, 700, 3)}, {"d.jpg <01.01.2020>", 1, noisy(400, 600, 4)},
         {"e.jpg <12.05.2016>", 2, noisy(900, 600, 5)},  {"f.jpg <12.05.2016>", 2, noisy(1181, 1772, 6)},
@@ -212,7 +212,7 @@ void TestPrintRuns::sheets_are_pixel_identical()
         {"i.jpg <12.05.2016>", 2, noisy(640, 480, 9)},  {"j.jpg < x >", 0, noisy(300, 200, 10)},
         {"k.jpg <12.05.2016>", 3, noisy(700, 1000, 11)}, {"l.jpg <12.05.2016>", 1, noisy(1689, 1181, 12)},
     };
-    for (const Photo& p : photos)
+    for (const OrderPhoto& p : photos)
         add_photo_page(p.caption, p.code, p.image);
     const QList<QImage> expected = reference_sheets(photos, s);
     QCOMPARE(expected.size(), 5);
@@ -237,10 +237,10 @@ void TestPrintRuns::sheets_are_pixel_identical()
 // last are held in memory; closing the window removes the files.
 void TestPrintRuns::sheets_wait_on_disk_and_go_with_the_window()
 {
-    QList<Photo> photos;
+    QList<OrderPhoto> photos;
     for (int i = 0; i < 6; ++i)
-        photos << Photo{QStringLiteral("p%1.jpg <__.__.____>").arg(i), 4, noisy(300, 420, 20 + i)};
-    for (const Photo& p : photos)
+        photos << OrderPhoto{QStringLiteral("p%1.jpg <__.__.____>").arg(i), 4, noisy(300, 420, 20 + i)};
+    for (const OrderPhoto& p : photos)
         add_photo_page(p.caption, p.code, p.image);
     const QList<QImage> expected = reference_sheets(photos, std::nullopt);
 
@@ -276,10 +276,10 @@ void TestPrintRuns::sheets_wait_on_disk_and_go_with_the_window()
 void TestPrintRuns::unreadable_photo_is_skipped_and_named_once()
 {
     fail_bad_pages();
-    QList<Photo> good;
+    QList<OrderPhoto> good;
     const QStringList captions = {"a.jpg <>", "bad1.jpg <>", "c.jpg <>", "bad2.jpg <>", "e.jpg <>"};
     for (int i = 0; i < captions.size(); ++i) {
-        const Photo p{captions[i], 1, noisy(300, 420, 30 + i)};
+        const OrderPhoto p{captions[i], 1, noisy(300, 420, 30 + i)};
         add_photo_page(p.caption, p.code, p.image);
         if (!p.caption.startsWith(QLatin1String("bad")))
             good << p;
@@ -305,9 +305,9 @@ void TestPrintRuns::unreadable_photo_is_skipped_and_named_once()
 void TestPrintRuns::escape_stops_composition_keeping_sheets()
 {
     fail_bad_pages();
-    QList<Photo> before;
+    QList<OrderPhoto> before;
     for (int i = 0; i < 9; ++i) {
-        const Photo p{i == 2 ? QStringLiteral("bad.jpg <>") : QStringLiteral("p%1.jpg <>").arg(i), 1,
+        const OrderPhoto p{i == 2 ? QStringLiteral("bad.jpg <>") : QStringLiteral("p%1.jpg <>").arg(i), 1,
                       noisy(300, 420, 40 + i)};
         add_photo_page(p.caption, p.code, p.image);
         if (i < 2)
@@ -339,10 +339,10 @@ void TestPrintRuns::escape_stops_composition_keeping_sheets()
 // The guard stops a run in the middle of a sheet: that sheet is shown with what it holds.
 void TestPrintRuns::memory_abort_keeps_the_open_sheet()
 {
-    QList<Photo> photos;
+    QList<OrderPhoto> photos;
     for (int i = 0; i < 6; ++i)
-        photos << Photo{QStringLiteral("p%1.jpg <>").arg(i), 1, noisy(300, 420, 50 + i)};
-    for (const Photo& p : photos)
+        photos << OrderPhoto{QStringLiteral("p%1.jpg <>").arg(i), 1, noisy(300, 420, 50 + i)};
+    for (const OrderPhoto& p : photos)
         add_photo_page(p.caption, p.code, p.image);
     int probes = 0;
     // The pass of format 1 visits six pages; the guard stops the run at the sixth.
@@ -371,12 +371,12 @@ void TestPrintRuns::export_is_identical_to_one_by_one()
     const std::optional<StampSettings> s = bordered_stamp();
     set_stamp_controls(s);
     QTemporaryDir out;
-    const QList<Photo> photos = {{"a.jpg <12.05.2016>", 1, noisy(900, 630, 60)},
+    const QList<OrderPhoto> photos = {{"a.jpg <12.05.2016>", 1, noisy(900, 630, 60)},
                                  {"b.jpg <12.05.2016>", 0, noisy(300, 200, 61)},
                                  {"c.jpg <комментарий>", 2, noisy(600, 900, 62)},
                                  {"d.jpg <12.05.2016>", 4, noisy(1000, 700, 63)},
                                  {"e.jpg <12.05.2016>", 3, noisy(500, 500, 64)}};
-    for (const Photo& p : photos) {
+    for (const OrderPhoto& p : photos) {
         PhotoPage* page = add_photo_page(p.caption, p.code, p.image);
         page->view()->meta().has_exif = true;
         page->view()->meta().exif_datetime = QStringLiteral("2016:05:12 10:11:12");
@@ -441,10 +441,10 @@ void TestPrintRuns::stopped_export_keeps_written_files()
 // written and says so.
 void TestPrintRuns::save_all_of_stored_sheets_and_stop()
 {
-    QList<Photo> photos;
+    QList<OrderPhoto> photos;
     for (int i = 0; i < 7; ++i)
-        photos << Photo{QStringLiteral("p%1.jpg <>").arg(i), 3, noisy(500, 350, 80 + i)};
-    for (const Photo& p : photos)
+        photos << OrderPhoto{QStringLiteral("p%1.jpg <>").arg(i), 3, noisy(500, 350, 80 + i)};
+    for (const OrderPhoto& p : photos)
         add_photo_page(p.caption, p.code, p.image);
     const QList<QImage> expected = reference_sheets(photos, std::nullopt);
     QTemporaryDir out, stopped;

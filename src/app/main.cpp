@@ -1,14 +1,23 @@
 #include "forms.h"
+#include "program_files.h"
 #include "unit_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesmark"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vesmark")); // the taskbar finds the icon
     create_forms(); // also the Russian locale and Qt's Russian texts
     show_main_window();
+    // Files opened with the program (file manager, `vesmark a.jpg b.heic`) arrive as one drop
+    // once the window is on the screen.
+    const QStringList files = paths_from_arguments(QApplication::arguments().mid(1), QDir::currentPath());
+    if (!files.isEmpty())
+        QTimer::singleShot(0, form_main, [files] { form_main->WMDropFiles(files); });
     const int rc = app.exec();
     destroy_forms();
     return rc;

@@ -20,6 +20,7 @@ void init_once()
     // Exiv2 logs every oddity of a bad file to stderr; the callers report failures themselves.
     static const bool done = [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::enableBMFF(true); // EXIF of HEIC/HEIF and AVIF photos
         return true;
     }();
     (void)done;

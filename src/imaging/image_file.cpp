@@ -1,7 +1,9 @@
 #include "image_file.h"
 
 #include "exiv2_io.h"
+#include "heif_io.h"
 #include "magick_io.h"
+#include "pdf_sheets.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -301,7 +303,11 @@ bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* err
     QImage picture;
     double dpi_x = 0, dpi_y = 0;
     QString qt_error;
-    {
+    // HEIF/AVIF: libheif turns the picture upright by its own irot/imir; EXIF stays for the date.
+    const bool heif = heif_io::is_heif_file(path);
+    if (heif && !heif_io::read(path, max_pixels, picture, error))
+        return false;
+    if (!heif) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         if (reader.canRead()) {
@@ -396,6 +402,9 @@ bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* err
 
 bool save(const QString& path, const QImage& image, const ImageMeta& meta, QString* error)
 {
+    if (pdf_sheets::is_pdf_name(path) && !image.isNull()) // one page at the picture's own size
+        return pdf_sheets::write(path, 1, [&](int) { return pdf_sheets::Page{image, meta.dpi_x, meta.dpi_y}; },
+                                 QPageSize(), error);
     const SaveType* type = save_type_for(path);
     if (!type) {
         set_error(error, QStringLiteral("неизвестный тип файла: \"%1\"").arg(QFileInfo(path).suffix()));

@@ -16,8 +16,9 @@ constexpr qint64 max_pixels = 250'000'000;
 bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error = nullptr);
 
 // Saves by the extension of path (jpg/jpeg, gif, tif/tiff, pcx, png, bmp, tga, pxm, ppm, pgm,
-// pbm, jp2, j2k, dcx). JPEG at quality 100. Resolution and, where the type has room, the EXIF
-// fields of meta are recorded. Written to a temporary file in the same folder and renamed over
+// pbm, jp2, j2k, dcx; pdf: one page of the picture's own size at its resolution, lossless).
+// JPEG at quality 100. Resolution and, where the type has room, the EXIF fields of meta are
+// recorded. Written to a temporary file in the same folder and renamed over
 // path, so a failure never leaves half a file. Returns false with a reason on failure.
 bool save(const QString& path, const QImage& image, const ImageMeta& meta, QString* error = nullptr);
 

@@ -22,6 +22,7 @@ QVector<FileFilter> make_save_filters()
         {QStringLiteral("JPEG2000 (JP2)"), {QStringLiteral("*.jp2")}},
         {QStringLiteral("JPEG2000 Code Stream (J2K)"), {QStringLiteral("*.j2k")}},
         {QStringLiteral("Multipage PCX (DCX)"), {QStringLiteral("*.dcx")}},
+        {QStringLiteral("PDF"), {QStringLiteral("*.pdf")}},
     };
 }
 

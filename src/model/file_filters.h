@@ -9,7 +9,7 @@ struct FileFilter {
     QStringList patterns; // "*.jpg", ...
 };
 
-// The save dialog's 15 entries, in dialog order.
+// The save dialog's 16 entries, in dialog order: the image types, then PDF.
 const QVector<FileFilter>& save_filters();
 // The open dialog's 28 entries: all image formats, all files, then one entry per format.
 const QVector<FileFilter>& open_filters();

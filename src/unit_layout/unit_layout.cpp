@@ -7,6 +7,7 @@
 #include "file_filters.h"
 #include "image_file.h"
 #include "image_view.h"
+#include "pdf_sheets.h"
 #include "print_job.h"
 #include "print_sheet.h"
 #include "run_progress.h"
@@ -81,6 +82,26 @@ void discard_page(QTabWidget* pages, int index)
     QWidget* page = pages->widget(index);
     pages->removeTab(index);
     delete page;
+}
+
+// Sheets first .. first + count - 1 as the A4 pages of one PDF; a failure is told as for other saves.
+bool save_sheets_pdf(Tform_layout& window, const QString& path, int first, int count)
+{
+    QString error;
+    const auto page_at = [&](int i) {
+        const ImageView* view = window.sheet_view(first + i);
+        return view ? pdf_sheets::Page{view->image(), view->meta().dpi_x, view->meta().dpi_y} : pdf_sheets::Page{};
+    };
+    const auto progress = [&](int i) {
+        if (count < 2)
+            return;
+        QCoreApplication::processEvents();
+        window.set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(count));
+    };
+    if (pdf_sheets::write(path, count, page_at, QPageSize(QPageSize::A4), &error, progress))
+        return true;
+    dialogs().message(QStringLiteral("Не удалось сохранить файл ") + path + QStringLiteral(": ") + error);
+    return false;
 }
 } // namespace
 
@@ -345,6 +366,10 @@ void Tform_layout::SpeedButton2Click()
     ImageView* view = current_sheet_view();
     if (!view || !SaveImageEnDialog1.Execute())
         return;
+    if (pdf_sheets::is_pdf_name(SaveImageEnDialog1.FileName)) {
+        save_sheets_pdf(*this, SaveImageEnDialog1.FileName, LPages->currentIndex(), 1);
+        return;
+    }
     // SaveToFile writes JPEG at quality 100 and never leaves a half-written file.
     if (!view->SaveToFile(SaveImageEnDialog1.FileName))
         dialogs().message(QStringLiteral("Не удалось сохранить файл ") + SaveImageEnDialog1.FileName +
@@ -387,6 +412,14 @@ void Tform_layout::SpeedButton3Click()
     saving_ = true;
     Panel2->setEnabled(false);
     QCoreApplication::processEvents();
+    if (pdf_sheets::is_pdf_name(SaveImageEnDialog1.FileName)) {
+        // One PDF of all sheets, one page each, under the chosen name itself.
+        const bool saved = save_sheets_pdf(*this, SaveImageEnDialog1.FileName, 0, sheet_count());
+        Panel2->setEnabled(true);
+        saving_ = false;
+        set_status(saved ? QStringLiteral("OK") : QString());
+        return;
+    }
     const SeriesName name = split_file_name(SaveImageEnDialog1.FileName);
     const int n = sheet_count();
     // Taken on this thread before the run; the workers only read files and encode.

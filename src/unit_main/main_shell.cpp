@@ -10,6 +10,7 @@
 #include "photo_page.h"
 #include "run_progress.h"
 #include "unit_main.h"
+#include "program_files.h"
 #include "unit_thumb.h"
 #include "wrap_check_box.h"
 
@@ -155,7 +156,8 @@ Tform_main::Tform_main(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("form_main"));
     setWindowTitle(QStringLiteral("Vesmark 2.7 - исходные фото"));
     memory_probe = [] { return process_memory_bytes(); };
-    program_folder = QCoreApplication::applicationDirPath();
+    program_folder = find_program_folder(QCoreApplication::applicationDirPath());
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/vesmark.svg"))); // every window and the taskbar
     build_ui();
     QMainWindow::resize(1101, 739); // restored size; shown maximised
     FormCreate();

@@ -1,0 +1,158 @@
+// Printing through a real print service: CUPS with a cups-pdf queue, started by
+// scripts/cups-test-queue. The current sheet goes through the program's own print path; the
+// queue's PDF must be A4 with the sheet at true size and centred.
+#include "forms.h"
+#include "test_support.h"
+#include "unit_layout.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString queue = QStringLiteral("VesmarkPDF");
+
+QString run_tool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// An A4 sheet at 300 dpi: white, with a black frame 10 mm inside each edge, 1 mm wide. Where
+// the frame lands on the printed page shows the sheet's size and place.
+QImage framed_sheet()
+{
+    QImage sheet(2480, 3508, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    const int inset = 118, line = 12; // 10 mm and 1 mm at 300 dpi
+    p.fillRect(inset, inset, 2480 - 2 * inset, line, Qt::black);
+    p.fillRect(inset, 3508 - inset - line, 2480 - 2 * inset, line, Qt::black);
+    p.fillRect(inset, inset, line, 3508 - 2 * inset, Qt::black);
+    p.fillRect(2480 - inset - line, inset, line, 3508 - 2 * inset, Qt::black);
+    return sheet;
+}
+
+// First and last dark column and row of the picture.
+QRect dark_bounds(const QImage& image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+class TestCups : public QObject {
+    Q_OBJECT
+    QString out_folder_;
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        QProcess setup;
+        setup.start(QStringLiteral(VESMARK_CUPS_SETUP), {queue});
+        QVERIFY(setup.waitForFinished(60000));
+        const QString why = QString::fromUtf8(setup.readAllStandardError()).trimmed();
+        if (setup.exitCode() == 77)
+            QSKIP(qPrintable(QStringLiteral("CUPS cannot be started here: ") + why));
+        QVERIFY2(setup.exitCode() == 0, qPrintable(why));
+        out_folder_ = QString::fromUtf8(setup.readAllStandardOutput()).trimmed();
+        QVERIFY(!out_folder_.isEmpty());
+    }
+
+    // The print dialog offers what Qt's CUPS support lists.
+    void queue_is_listed()
+    {
+        QStringList names;
+        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+            names << info.printerName();
+        QVERIFY2(names.contains(queue), qPrintable(names.join(", ")));
+    }
+
+    void prints_at_true_size_centred()
+    {
+        create_forms();
+        ScriptedDialogs script;
+        ImageView* view = form_layout->add_sheet(QStringLiteral("4x143x100"), 1);
+        view->set_image(framed_sheet());
+        view->meta().dpi_x = view->meta().dpi_y = 300;
+        const QString title = QStringLiteral("vesmark-test-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        script.on_printer = [&](QPrinter& printer) {
+            printer.setPrinterName(queue); // the operator picks the queue by its name
+            printer.setDocName(title);
+            return printer.isValid() && printer.outputFormat() == QPrinter::NativeFormat;
+        };
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        form_layout->SpeedButton4Click();
+        QVERIFY2(script.messages.isEmpty(), qPrintable(script.messages.join('|')));
+        destroy_forms();
+
+        // cups-pdf names the file after the job title
+        QString pdf;
+        QElapsedTimer clock;
+        clock.start();
+        while (pdf.isEmpty() && clock.elapsed() < 90000) {
+            const QFileInfoList files = QDir(out_folder_).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+            for (const QFileInfo& f : files)
+                if (f.fileName().contains(title) && f.lastModified() >= started && f.size() > 0) {
+                    pdf = f.absoluteFilePath();
+                    break;
+                }
+            if (pdf.isEmpty())
+                QTest::qWait(250);
+        }
+        QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no output in ") + out_folder_ + QStringLiteral("; ") +
+                                            run_tool(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")})));
+        QTest::qWait(500); // the backend may still be closing the file
+
+        const QString info = run_tool(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+        const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+        QVERIFY2(size.hasMatch(), qPrintable(info));
+        QVERIFY2(qAbs(size.captured(1).toDouble() - 595.28) < 1.0 && qAbs(size.captured(2).toDouble() - 841.89) < 1.0,
+                 qPrintable(info));
+
+        // Rendered at 100 dpi the frame must lie 10 mm (39.4 px) inside every edge: the sheet
+        // neither scaled nor moved.
+        const QString prefix = dir_.filePath(QStringLiteral("page"));
+        run_tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf, prefix});
+        const QImage page(prefix + QStringLiteral(".png"));
+        QVERIFY(!page.isNull());
+        QVERIFY2(qAbs(page.width() - 827) <= 1 && qAbs(page.height() - 1169) <= 1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
+        const QRect frame = dark_bounds(page);
+        const double mm = 100 / 25.4;
+        const QString where = QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                  .arg(frame.left()).arg(frame.top()).arg(frame.width()).arg(frame.height())
+                                  .arg(page.width()).arg(page.height());
+        QVERIFY2(qAbs(frame.left() - 10 * mm) <= 2, qPrintable(where));
+        QVERIFY2(qAbs(frame.top() - 10 * mm) <= 2, qPrintable(where));
+        QVERIFY2(qAbs((page.width() - 1 - frame.right()) - 10 * mm) <= 2, qPrintable(where));
+        QVERIFY2(qAbs((page.height() - 1 - frame.bottom()) - 10 * mm) <= 2, qPrintable(where));
+        QFile::remove(pdf);
+    }
+};
+
+QTEST_MAIN(TestCups)
+#include "test_cups.moc"
