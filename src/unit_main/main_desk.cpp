@@ -104,10 +104,10 @@ void Tform_main::update_guide()
     guide_label->setToolTip(text);
 }
 
-void Tform_main::note_print_resolution(PhotoPage* page)
+bool Tform_main::poor_print_resolution(const PhotoPage* page) const
 {
     if (!page || !page->view()->Selected())
-        return;
+        return false;
     const double dpi = effective_dpi(page->view()->selection().size(), current_format);
-    page->set_resolution_warning(resolution_level(dpi) == ResolutionLevel::Poor);
+    return resolution_level(dpi) == ResolutionLevel::Poor;
 }

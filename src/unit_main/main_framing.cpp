@@ -63,10 +63,10 @@ void Tform_main::do_crop()
     PhotoPage* p = current_page();
     if (!p || !p->view()->Selected())
         return;
-    note_print_resolution(p);
+    const bool poor = poor_print_resolution(p);
     p->view()->CropSel();
     p->view()->DeSelect();
-    p->crop_done(current_format);
+    p->crop_done(current_format, poor);
     miniature_update();
     if (next_photo->isChecked()) {
         const int next = find_next(SPages);

@@ -34,12 +34,6 @@ void PhotoPage::set_caption(const QString& caption)
     refresh_tab();
 }
 
-void PhotoPage::set_resolution_warning(bool on)
-{
-    resolution_warning_ = on;
-    refresh_tab();
-}
-
 void PhotoPage::refresh_tab()
 {
     const int i = index();
@@ -54,10 +48,11 @@ void PhotoPage::refresh_tab()
         tabs_->setTabIcon(i, QIcon(resolution_warning_ ? warning_marked(icons[tag_]) : icons[tag_]));
 }
 
-void PhotoPage::crop_done(int code)
+void PhotoPage::crop_done(int code, bool poor_resolution)
 {
     if (view_->photo())
-        codes_before_crops_.append(tag_);
+        before_crops_.append({tag_, resolution_warning_});
+    resolution_warning_ = poor_resolution;
     set_tag(code);
 }
 
@@ -69,8 +64,11 @@ bool PhotoPage::undo_edit()
     const bool crop = photo->edits().last().kind == PhotoEdit::Kind::Crop;
     if (!view_->undo_edit())
         return false;
-    if (crop && !codes_before_crops_.isEmpty())
-        set_tag(codes_before_crops_.takeLast());
+    if (crop && !before_crops_.isEmpty()) {
+        const CropState was = before_crops_.takeLast();
+        resolution_warning_ = was.poor_resolution;
+        set_tag(was.code);
+    }
     return true;
 }
 

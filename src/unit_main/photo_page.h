@@ -26,12 +26,11 @@ public:
     // Cropped at too few pixels for its print size: the tab icon and the thumbnail carry a
     // warning mark until the next crop.
     bool resolution_warning() const { return resolution_warning_; }
-    void set_resolution_warning(bool on);
     int index() const; // position in the set, -1 when not attached
 
-    // A crop just made on the view: the page takes the format code and remembers the old one
-    // for undo.
-    void crop_done(int code);
+    // A crop just made on the view: the page takes the format code and the resolution mark,
+    // and remembers the old ones for undo.
+    void crop_done(int code, bool poor_resolution = false);
     // Undoes the photo's last crop or turn; a crop's format code goes back with it.
     bool undo_edit();
 
@@ -47,6 +46,10 @@ private:
     QString caption_;
     QString hint_;
     int tag_ = 0;
-    QList<int> codes_before_crops_; // one per crop among the photo's edits
+    struct CropState {
+        int code;
+        bool poor_resolution;
+    };
+    QList<CropState> before_crops_; // one per crop among the photo's edits
     bool resolution_warning_ = false;
 };

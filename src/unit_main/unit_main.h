@@ -203,7 +203,7 @@ public:
     void update_guide();
     void update_position();
     // Before a crop: a selection too coarse for its print size marks the page until re-cropped.
-    void note_print_resolution(PhotoPage* page);
+    bool poor_print_resolution(const PhotoPage* page) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
