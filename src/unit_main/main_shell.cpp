@@ -6,7 +6,9 @@
 #include "image_view.h"
 #include "memory_probe.h"
 #include "photo_order.h"
+#include "photo.h"
 #include "photo_page.h"
+#include "photo_tabs.h"
 #include "run_progress.h"
 #include "unit_main.h"
 #include "unit_thumb.h"
@@ -188,7 +190,7 @@ void Tform_main::build_ui()
     auto* area = new QWidget;
     auto* stack = new QGridLayout(area);
     stack->setContentsMargins(0, 0, 0, 0);
-    SPages = named(new QTabWidget, "SPages");
+    SPages = named(new PhotoTabs, "SPages");
     SPages->setTabPosition(QTabWidget::South);
     SPages->setDocumentMode(true);
     SPages->setUsesScrollButtons(true);
@@ -232,6 +234,15 @@ void Tform_main::build_ui()
     connect(SPages, &QTabWidget::currentChanged, this, [this](int) {
         if (!changing_page_)
             SPagesChange();
+    });
+    // The neighbours' previews are decoded on the worker meanwhile, so the next photo shows at
+    // once (crop, then on to the next).
+    connect(SPages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (dropping_ || index < 0)
+            return;
+        for (int i : {index + 1, index - 1, index + 2})
+            if (PhotoPage* p = page(i); p && p->view()->photo())
+                p->view()->photo()->prefetch();
     });
 }
 
