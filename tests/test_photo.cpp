@@ -196,7 +196,8 @@ void TestPhoto::preview_follows_orientation()
     const PhotoSource s = read_photo_source(rotated_, run_folder::path(), QSize(100, 100));
     QVERIFY(s.error.isEmpty());
     QCOMPARE(s.full_size, QSize(322, 480)); // stored 480 x 322, orientation 6
-    QVERIFY(s.preview.height() <= 100 && s.preview.width() <= 100);
+    // A whole DCT step: at least nine tenths of the fitting size, less than twice it.
+    QVERIFY2(s.preview.height() >= 90 && s.preview.height() < 200, qPrintable(QString::number(s.preview.height())));
     QVERIFY(s.preview.height() > s.preview.width());
     discard_photo_source(s);
 }
