@@ -5,6 +5,7 @@
 #include "image_file.h"
 #include "photo.h"
 #include "run_folder.h"
+#include "run_progress.h"
 #include "test_support.h"
 #include "unit_thumb.h"
 
@@ -244,7 +245,15 @@ void TestPhoto::copy_refused_names_file()
     create_forms();
     run_folder::remove();
     run_folder::set_base(QStringLiteral("/proc/no-such-place/runs")); // no folder can be made there
+    // The drop's progress shows in the status bar while it runs.
+    QList<int> totals;
+    dialogs().message = [&](const QString& text) {
+        scripted.messages << text;
+        totals << (form_main->run_progress->running() ? form_main->run_progress->total() : -1);
+    };
     form_main->WMDropFiles({jpeg_, png_});
+    QCOMPARE(totals, QList<int>({2, 2}));
+    QVERIFY(!form_main->run_progress->running());
     run_folder::set_base(dir_.filePath("runs"));
     QCOMPARE(form_main->page_count(), 0);
     QCOMPARE(scripted.messages.size(), 2); // the drop went on with the second file
