@@ -283,6 +283,36 @@ int main(int argc, char** argv)
                     c - b, d - c, e - d);
     }
 
+    // Removing the last photo of the whole set, then of a set of two.
+    auto remove_last_ms = [](int times) {
+        std::vector<double> v;
+        for (int k = 0; k < times && form_main->page_count() > 1; ++k) {
+            QElapsedTimer t;
+            t.start();
+            form_main->delete_photo(form_main->page_count() - 1);
+            v.push_back(ms(t));
+        }
+        return median(v);
+    };
+    const int pages_before_removal = form_main->page_count();
+    const double remove_big = remove_last_ms(9);
+    form_main->DEL_ALLClick();
+    QCoreApplication::processEvents();
+    // A small set, for the costs of the first photos.
+    QStringList few;
+    for (int i = 0; i < 10; ++i)
+        few << big[i % big.size()];
+    drop(few);
+    switch_to(0);
+    photo_cache::wait_for_worker();
+    std::vector<double> next_small;
+    for (int k = 0; k < 4; ++k) {
+        switch_to(2 * k);
+        photo_cache::wait_for_worker();
+        next_small.push_back(switch_to(2 * k + 1));
+    }
+    const double remove_small = remove_last_ms(9);
+
     const double d24 = median(full24), d12 = median(full12);
     std::printf("\n%-58s %12s %12s\n", "measure", "measured", "target");
     std::printf("%-58s %12d %12s\n", "24 MP photos accepted in one drop (of the ones dropped)", r24.accepted,
@@ -302,6 +332,7 @@ int main(int argc, char** argv)
     std::printf("%-58s %12.1f %12s\n", "intake of the last 10 photos, ms each", last10, "");
     std::printf("%-58s %12.2f %12s\n", "last / first (growth with the set)", first10 > 0 ? last10 / first10 : 0, "<= 1");
     std::printf("%-58s %12.1f %12s\n", "switch to the next photo, ms (median)", median(next_ms), "< 20");
+    std::printf("%-58s %12.1f %12s\n", "  the same in a set of 10 photos, ms (median)", median(next_small), "");
     std::printf("%-58s %12.1f %12s\n", "switch to a far photo, ms (median)", median(far_ms), "");
     std::printf("%-58s %12.1f %12s\n", "reduced decode of that file, ms (median)", median(far_reduced_ms), "");
     std::printf("%-58s %12.1f %12s\n", "24 MP reduced decode (1500x1000, DCT), ms", median(reduced24), "");
@@ -309,6 +340,10 @@ int main(int argc, char** argv)
                 median(far_reduced_ms) > 0 ? median(far_ms) / median(far_reduced_ms) : 0, "<= 1.2");
     std::printf("%-58s %12.1f %12s\n", "crop of one photo (do_crop + repaint), ms (median)", median(crop_ms), "<= 15");
     std::printf("%-58s %12.1f %12s\n", "crop, worst, ms", crop_ms.empty() ? 0 : *std::max_element(crop_ms.begin(), crop_ms.end()), "");
+    std::printf("%-58s %12.2f %12s\n",
+                qPrintable(QStringLiteral("removing the last photo of %1, ms (median)").arg(pages_before_removal)),
+                remove_big, "");
+    std::printf("%-58s %12.2f %12s\n", "removing the last photo of 10 or fewer, ms (median)", remove_small, "");
     std::printf("messages: %lld\n", (long long)messages.size());
     for (const QString& m : messages.mid(0, 3))
         std::printf("  %s\n", qPrintable(m));
