@@ -240,7 +240,11 @@ void Tform_main::build_ui()
     connect(SPages, &QTabWidget::currentChanged, this, [this](int index) {
         if (dropping_ || index < 0)
             return;
-        for (int i : {index + 1, index - 1, index + 2})
+        // With auto-advance the crop moves on to the next unprocessed photo, wherever it is.
+        const int after = next_photo->isChecked() && page_count() > 1
+                              ? find_next_unprocessed(page_codes(), (index + 1) % page_count())
+                              : -1;
+        for (int i : {index + 1, after, index - 1, index + 2})
             if (PhotoPage* p = page(i); p && p->view()->photo())
                 p->view()->photo()->prefetch();
     });
