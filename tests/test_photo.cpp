@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
 #include <QRandomGenerator>
@@ -93,6 +94,7 @@ private slots:
     void copy_refused_names_file();
     void undo_restores_code_and_thumbnail();
     void caches_stay_bounded();
+    void neighbours_decoded_ahead();
 };
 
 void TestPhoto::geometry_data()
@@ -338,6 +340,33 @@ void TestPhoto::caches_stay_bounded()
     photos.clear();
     QCOMPARE(photo_cache::previews_held(), 0);
     QCOMPARE(photo_cache::full_held(), 0);
+    photo_cache::set_preview_box(QSize(320, 240));
+}
+
+void TestPhoto::neighbours_decoded_ahead()
+{
+    // 16 MB previews: a drop of 20 leaves the first ones evicted.
+    photo_cache::set_preview_box(QSize(2000, 2000));
+    const QString big = dir_.filePath("big.png");
+    QVERIFY(QFileInfo::exists(big));
+    ScriptedDialogs scripted;
+    create_forms();
+    QStringList files;
+    for (int i = 0; i < 20; ++i)
+        files << big;
+    form_main->WMDropFiles(files);
+    QCOMPARE(form_main->page_count(), 20);
+    QVERIFY(scripted.messages.isEmpty());
+    photo_cache::wait_for_worker();
+    QVERIFY(!form_main->page(1)->view()->photo()->preview_held());
+    QVERIFY(!form_main->page(2)->view()->photo()->preview_held());
+
+    // The operator picks the first tab: its neighbour is decoded on the worker meanwhile.
+    form_main->SPages->setCurrentIndex(0);
+    photo_cache::wait_for_worker();
+    QVERIFY(form_main->page(1)->view()->photo()->preview_held());
+    QVERIFY(photo_cache::preview_bytes() <= photo_cache::preview_budget);
+    destroy_forms();
     photo_cache::set_preview_box(QSize(320, 240));
 }
 
