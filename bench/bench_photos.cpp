@@ -194,8 +194,11 @@ int main(int argc, char** argv)
     for (const QString& f : mid)
         full12.push_back(full_decode_ms(f));
 
-    // 12 MP: a small drop, intake per photo against its decode.
-    const DropResult r12 = drop(mid);
+    // 12 MP: a drop of 12, intake per photo against its decode.
+    QStringList mid_order;
+    for (int i = 0; i < 12; ++i)
+        mid_order << mid[i % mid.size()];
+    const DropResult r12 = drop(mid_order);
     form_main->DEL_ALLClick();
     QCoreApplication::processEvents();
 
