@@ -5,11 +5,13 @@
 #include "image_file.h"
 #include "photo.h"
 #include "run_folder.h"
+#include "run_progress.h"
 #include "test_support.h"
 #include "unit_thumb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
 #include <QRandomGenerator>
@@ -92,6 +94,7 @@ private slots:
     void copy_refused_names_file();
     void undo_restores_code_and_thumbnail();
     void caches_stay_bounded();
+    void neighbours_decoded_ahead();
 };
 
 void TestPhoto::geometry_data()
@@ -196,7 +199,8 @@ void TestPhoto::preview_follows_orientation()
     const PhotoSource s = read_photo_source(rotated_, run_folder::path(), QSize(100, 100));
     QVERIFY(s.error.isEmpty());
     QCOMPARE(s.full_size, QSize(322, 480)); // stored 480 x 322, orientation 6
-    QVERIFY(s.preview.height() <= 100 && s.preview.width() <= 100);
+    // A whole DCT step: at least nine tenths of the fitting size, less than twice it.
+    QVERIFY2(s.preview.height() >= 90 && s.preview.height() < 200, qPrintable(QString::number(s.preview.height())));
     QVERIFY(s.preview.height() > s.preview.width());
     discard_photo_source(s);
 }
@@ -243,7 +247,15 @@ void TestPhoto::copy_refused_names_file()
     create_forms();
     run_folder::remove();
     run_folder::set_base(QStringLiteral("/proc/no-such-place/runs")); // no folder can be made there
+    // The drop's progress shows in the status bar while it runs.
+    QList<int> totals;
+    dialogs().message = [&](const QString& text) {
+        scripted.messages << text;
+        totals << (form_main->run_progress->running() ? form_main->run_progress->total() : -1);
+    };
     form_main->WMDropFiles({jpeg_, png_});
+    QCOMPARE(totals, QList<int>({2, 2}));
+    QVERIFY(!form_main->run_progress->running());
     run_folder::set_base(dir_.filePath("runs"));
     QCOMPARE(form_main->page_count(), 0);
     QCOMPARE(scripted.messages.size(), 2); // the drop went on with the second file
@@ -328,6 +340,33 @@ void TestPhoto::caches_stay_bounded()
     photos.clear();
     QCOMPARE(photo_cache::previews_held(), 0);
     QCOMPARE(photo_cache::full_held(), 0);
+    photo_cache::set_preview_box(QSize(320, 240));
+}
+
+void TestPhoto::neighbours_decoded_ahead()
+{
+    // 16 MB previews: a drop of 20 leaves the first ones evicted.
+    photo_cache::set_preview_box(QSize(2000, 2000));
+    const QString big = dir_.filePath("big.png");
+    QVERIFY(QFileInfo::exists(big));
+    ScriptedDialogs scripted;
+    create_forms();
+    QStringList files;
+    for (int i = 0; i < 20; ++i)
+        files << big;
+    form_main->WMDropFiles(files);
+    QCOMPARE(form_main->page_count(), 20);
+    QVERIFY(scripted.messages.isEmpty());
+    photo_cache::wait_for_worker();
+    QVERIFY(!form_main->page(1)->view()->photo()->preview_held());
+    QVERIFY(!form_main->page(2)->view()->photo()->preview_held());
+
+    // The operator picks the first tab: its neighbour is decoded on the worker meanwhile.
+    form_main->SPages->setCurrentIndex(0);
+    photo_cache::wait_for_worker();
+    QVERIFY(form_main->page(1)->view()->photo()->preview_held());
+    QVERIFY(photo_cache::preview_bytes() <= photo_cache::preview_budget);
+    destroy_forms();
     photo_cache::set_preview_box(QSize(320, 240));
 }
 

@@ -243,6 +243,21 @@ QSize reduced_size(QSize raw, bool transposed, QSize box)
     return raw.scaled(want, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+// For JPEG: the exact size of a 1/2, 1/4 or 1/8 DCT-scaled decode, the smallest that still
+// shows the picture at nine tenths of the size that fits in box, so nothing is scaled after it.
+QSize jpeg_reduced_size(QSize raw, bool transposed, QSize box)
+{
+    const QSize fit = reduced_size(raw, transposed, box);
+    QSize best = raw;
+    for (int n = 2; n <= 8; n *= 2) {
+        const QSize s((raw.width() + n - 1) / n, (raw.height() + n - 1) / n);
+        if (s.width() * 10 < fit.width() * 9 || s.height() * 10 < fit.height() * 9)
+            break;
+        best = s;
+    }
+    return best;
+}
+
 bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* error, const LoadOptions& opt);
 
 } // namespace
@@ -329,7 +344,8 @@ bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* err
                 const bool transposed = reader.transformation() & QImageIOHandler::TransformationRotate90;
                 if (opt.full)
                     *opt.full = transposed ? size.transposed() : size;
-                const QSize reduced = reduced_size(size, transposed, opt.box);
+                const QSize reduced = jpeg ? jpeg_reduced_size(size, transposed, opt.box)
+                                           : reduced_size(size, transposed, opt.box);
                 if (reduced != size)
                     reader.setScaledSize(reduced);
             }
@@ -370,7 +386,8 @@ bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* err
         if (opt.full && !opt.full->isValid())
             *opt.full = picture.size();
         const QSize reduced = reduced_size(picture.size(), false, opt.box);
-        if (reduced != picture.size())
+        // A DCT-scaled JPEG may exceed the box a little; only whole pictures are scaled here.
+        if (reduced != picture.size() && opt.full && picture.size() == *opt.full)
             picture = picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
 

@@ -377,6 +377,16 @@ void ImageView::ensure_cache(const QRect& visible)
     if (picture.isNull() || from.isEmpty()) {
         scaled = QImage(target, QImage::Format_RGB32);
         scaled.fill(background_color);
+    } else if (photo_ && target.width() * 2 >= from.width() && target.height() * 2 >= from.height()) {
+        // A preview is already near the screen's size: bilinear filtering is as sharp here and
+        // several times quicker than the area-averaging scale, so a crop or a page switch shows
+        // at once.
+        scaled = QImage(target, picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32);
+        scaled.fill(Qt::transparent);
+        QPainter p(&scaled);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(QPoint(0, 0), target), picture, from);
     } else if (from == picture.rect()) {
         scaled = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else if (picture.depth() == 32) {

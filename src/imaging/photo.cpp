@@ -198,6 +198,19 @@ QImage turned(const QImage& image, int quarters)
 
 QSize explicit_box;
 
+// The last preview with edits applied: painting and the thumbnail ask for it in turn.
+struct ShownSlot {
+    quint64 id = 0;
+    PhotoFrame frame;
+    qint64 base_key = 0;
+    QImage picture;
+};
+ShownSlot& shown_slot()
+{
+    static ShownSlot slot;
+    return slot;
+}
+
 } // namespace
 
 Photo::Photo(QString source, QSize source_size, ImageMeta meta, QImage preview)
@@ -210,6 +223,8 @@ Photo::Photo(QString source, QSize source_size, ImageMeta meta, QImage preview)
 
 Photo::~Photo()
 {
+    if (shown_slot().id == id_)
+        shown_slot() = ShownSlot();
     previews().forget(id_);
     drop_holder(this);
 }
@@ -254,8 +269,14 @@ QImage Photo::screen_picture() const
     const QImage base = previews().fetch(id_, source_);
     if (base.isNull())
         return {};
+    ShownSlot& slot = shown_slot();
+    if (slot.id == id_ && slot.frame.rect == frame_.rect && slot.frame.quarters == frame_.quarters &&
+        slot.base_key == base.cacheKey())
+        return slot.picture;
     const QRect part = scaled_rect(frame_.rect, source_size_, base.size());
-    return turned(part == base.rect() ? base : base.copy(part), frame_.quarters);
+    QImage shown = turned(part == base.rect() ? base : base.copy(part), frame_.quarters);
+    slot = ShownSlot{id_, frame_, base.cacheKey(), shown};
+    return shown;
 }
 
 void Photo::prefetch() const

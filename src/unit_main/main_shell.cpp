@@ -7,7 +7,9 @@
 #include "image_view.h"
 #include "memory_probe.h"
 #include "photo_order.h"
+#include "photo.h"
 #include "photo_page.h"
+#include "photo_tabs.h"
 #include "run_progress.h"
 #include "unit_main.h"
 #include "program_files.h"
@@ -188,7 +190,7 @@ void Tform_main::build_ui()
     auto* area = new QWidget;
     auto* stack = new QGridLayout(area);
     stack->setContentsMargins(0, 0, 0, 0);
-    SPages = named(new QTabWidget, "SPages");
+    SPages = named(new PhotoTabs, "SPages");
     SPages->setTabPosition(QTabWidget::South);
     SPages->setDocumentMode(true);
     SPages->setUsesScrollButtons(true);
@@ -234,6 +236,19 @@ void Tform_main::build_ui()
             SPagesChange();
     });
     build_desk();
+    // The neighbours' previews are decoded on the worker meanwhile, so the next photo shows at
+    // once (crop, then on to the next).
+    connect(SPages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (dropping_ || index < 0)
+            return;
+        // With auto-advance the crop moves on to the next unprocessed photo, wherever it is.
+        const int after = next_photo->isChecked() && page_count() > 1
+                              ? find_next_unprocessed(page_codes(), (index + 1) % page_count())
+                              : -1;
+        for (int i : {index + 1, after, index - 1, index + 2})
+            if (PhotoPage* p = page(i); p && p->view()->photo())
+                p->view()->photo()->prefetch();
+    });
 }
 
 QWidget* Tform_main::build_left_panel()

@@ -1,0 +1,356 @@
+// Whole orders in one drop: how much a photo costs in memory and time, measured side by side
+// with plain decodes of the same files in the same run.
+// Usage: vesmark_bench_photos [photos=300] [distinct files=12]
+// Fixtures (camera-like JPEGs, quality 90, 4:2:0, gradients and noise) are made once and kept
+// in /tmp/vesmark-bench-photos.
+#include "dialogs.h"
+#include "forms.h"
+#include "image_view.h"
+#include "memory_probe.h"
+#include "photo.h"
+#include "photo_page.h"
+#include "run_folder.h"
+#include "unit_main.h"
+#include "unit_thumb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+// Light falling across the frame, a few soft shapes, sensor noise: no flat colour anywhere.
+QImage camera_like(int w, int h, int seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(quint32(seed) * 7919u + 1);
+    const double cx = w * (0.3 + 0.4 * rng.generateDouble()), cy = h * (0.3 + 0.4 * rng.generateDouble());
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - cx) / w, dy = (y - cy) / h;
+            const double light = 1.0 - std::min(1.0, 1.6 * (dx * dx + dy * dy));
+            const int n = int(rng.bounded(32)) - 16;
+            const int r = int(60 + 150 * light + 30 * std::sin(x * 0.013 + seed)) + n;
+            const int g = int(50 + 120 * light + 40 * std::cos(y * 0.009 + x * 0.004)) + n;
+            const int b = int(80 + 90 * (1 - light) + 25 * std::sin((x + y) * 0.006)) + n;
+            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
+    }
+    return img;
+}
+
+QString fixture(const QString& folder, int w, int h, int seed)
+{
+    const QString path = QStringLiteral("%1/%2x%3-%4.jpg").arg(folder).arg(w).arg(h).arg(seed);
+    if (QFileInfo(path).size() > 0)
+        return path;
+    QImageWriter writer(path + ".part", "jpeg");
+    writer.setQuality(90); // Qt writes 4:2:0
+    if (!writer.write(camera_like(w, h, seed)) || !QFile::rename(path + ".part", path))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double mb(quint64 bytes)
+{
+    return double(bytes) / 1024 / 1024;
+}
+
+double full_decode_ms(const QString& file)
+{
+    QElapsedTimer t;
+    t.start();
+    QImage img = QImageReader(file).read();
+    const double m = ms(t);
+    if (img.isNull())
+        qFatal("cannot decode %s", qPrintable(file));
+    return m;
+}
+
+// A plain decode straight to the preview's size (libjpeg's DCT scaling, nothing scaled after).
+double reduced_decode_ms(const QString& file, QSize size)
+{
+    QElapsedTimer t;
+    t.start();
+    QImageReader reader(file);
+    reader.setScaledSize(size);
+    QImage img = reader.read();
+    const double m = ms(t);
+    if (img.isNull())
+        qFatal("cannot decode %s", qPrintable(file));
+    return m;
+}
+
+// Makes page index current as the operator does (page change handling) and paints it.
+double switch_to(int index)
+{
+    QElapsedTimer t;
+    t.start();
+    form_main->SPages->setCurrentIndex(index);
+    form_main->SPages->currentWidget()->repaint();
+    return ms(t);
+}
+
+// One drop of the files; returns ms per accepted photo.
+struct DropResult {
+    int accepted = 0;
+    double ms_per_photo = 0;
+    double mb_before = 0, mb_after = 0;
+    std::vector<double> per_photo_ms; // time from one page to the next
+};
+
+DropResult drop(const QStringList& files)
+{
+    DropResult r;
+    r.mb_before = mb(process_memory_bytes());
+    QElapsedTimer t;
+    t.start();
+    int seen = form_main->page_count();
+    double last = 0;
+    // Each new page marks the end of one file's intake.
+    auto conn = QObject::connect(form_main->SPages->tabBar(), &QTabBar::currentChanged, [&](int) {
+        if (form_main->page_count() > seen) {
+            seen = form_main->page_count();
+            const double now = ms(t);
+            r.per_photo_ms.push_back(now - last);
+            last = now;
+        }
+    });
+    form_main->WMDropFiles(files);
+    QObject::disconnect(conn);
+    const double total = ms(t);
+    r.accepted = form_main->page_count();
+    r.ms_per_photo = total / std::max(1, r.accepted);
+    r.mb_after = mb(process_memory_bytes());
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
+    const int distinct = argc > 2 ? std::max(1, atoi(argv[2])) : 12;
+    const QString folder = QStringLiteral("/tmp/vesmark-bench-photos");
+    QDir().mkpath(folder);
+    run_folder::set_base(folder + QStringLiteral("/runs"));
+    // A full-HD screen: previews fit 1920 x 1080.
+    const QSize box(1920, 1080);
+    photo_cache::set_preview_box(box);
+
+    std::printf("making fixtures in %s ...\n", qPrintable(folder));
+    std::fflush(stdout);
+    QStringList big, mid;
+    for (int i = 0; i < distinct; ++i)
+        big << fixture(folder, 6000, 4000, i);
+    for (int i = 0; i < 4; ++i)
+        mid << fixture(folder, 4000, 3000, 100 + i);
+    QStringList order;
+    for (int i = 0; i < count; ++i)
+        order << big[i % distinct];
+
+    QStringList messages;
+    dialogs().message = [&](const QString& text) { messages << text; };
+    create_forms();
+    form_main->resize(1600, 1000);
+    form_main->show();
+    QCoreApplication::processEvents();
+    const double base_mb = mb(process_memory_bytes());
+
+    // Plain decodes of the same files, in the same run.
+    std::vector<double> full24, reduced24, full12;
+    for (int round = 0; round < 2; ++round)
+        for (const QString& f : big) {
+            full24.push_back(full_decode_ms(f));
+            reduced24.push_back(reduced_decode_ms(f, QSize(1500, 1000)));
+        }
+    for (const QString& f : mid)
+        full12.push_back(full_decode_ms(f));
+
+    // 12 MP: a drop of 12, intake per photo against its decode.
+    QStringList mid_order;
+    for (int i = 0; i < 12; ++i)
+        mid_order << mid[i % mid.size()];
+    const DropResult r12 = drop(mid_order);
+    form_main->DEL_ALLClick();
+    QCoreApplication::processEvents();
+
+    // 24 MP: the whole order in one drop, with the real memory probe.
+    const DropResult r24 = drop(order);
+    const double preview_mb = mb(quint64(photo_cache::preview_bytes()));
+    const double thumbs_mb = [] {
+        quint64 b = 0;
+        for (Thumbnail* t : form_thumb->thumbs())
+            b += quint64(t->picture.sizeInBytes());
+        return mb(b);
+    }();
+    const double added = r24.mb_after - base_mb; // against the program before any photo
+    const double per_photo_beyond = (added - preview_mb) / std::max(1, r24.accepted);
+
+    // Cost of one page's intake early and late in the drop (growth with the set).
+    auto mean_of = [](const std::vector<double>& v, size_t from, size_t n) {
+        double s = 0;
+        size_t k = 0;
+        for (size_t i = from; i < std::min(v.size(), from + n); ++i, ++k)
+            s += v[i];
+        return k ? s / double(k) : 0.0;
+    };
+    const size_t n = r24.per_photo_ms.size();
+    const double first10 = mean_of(r24.per_photo_ms, 1, 10);
+    const double last10 = n > 11 ? mean_of(r24.per_photo_ms, n - 10, 10) : 0;
+
+    // Page switches: to the next one (its preview decoded ahead while the operator looked at
+    // the current one), and to one far away (not held).
+    std::vector<double> next_ms, far_ms, far_reduced_ms, crop_ms;
+    const int pages = form_main->page_count();
+    for (int k = 0; k < std::min(12, pages - 1); ++k) {
+        const int at = (k * 23) % std::max(1, pages - 1);
+        switch_to(at);
+        photo_cache::wait_for_worker(); // the operator looks at the photo meanwhile
+        next_ms.push_back(switch_to(at + 1));
+        photo_cache::wait_for_worker();
+    }
+    std::vector<int> far;
+    for (int i = 0; i < pages; ++i) // far from everything decoded lately: not held
+        if (!form_main->page(i)->view()->photo()->preview_held())
+            far.push_back(i);
+    for (size_t k = 0; k < std::min<size_t>(8, far.size()); ++k) {
+        const int target = far[k * far.size() / std::min<size_t>(8, far.size())];
+        photo_cache::wait_for_worker();
+        far_ms.push_back(switch_to(target));
+        const Photo& photo = *form_main->page(target)->view()->photo();
+        far_reduced_ms.push_back(reduced_decode_ms(photo.source(), photo.screen_picture().size()));
+        photo_cache::wait_for_worker();
+    }
+    // Crops: select on the current photo and crop, as a double click does.
+    form_main->maket_2_check->click();
+    for (int k = 0; k < 10 && k < pages; ++k) {
+        switch_to(k);
+        photo_cache::wait_for_worker();
+        ImageView* v = form_main->current_view();
+        v->select(QRect(100, 100, 4000, 4000));
+        QElapsedTimer t;
+        t.start();
+        form_main->do_crop();
+        v->repaint();
+        crop_ms.push_back(ms(t));
+    }
+
+    // Where a crop's time goes, on one more photo.
+    if (pages > 12) {
+        switch_to(12);
+        photo_cache::wait_for_worker();
+        ImageView* v = form_main->current_view();
+        v->select(QRect(100, 100, 4000, 4000));
+        QElapsedTimer t;
+        t.start();
+        v->CropSel();
+        v->DeSelect();
+        const double a = ms(t);
+        form_main->current_page()->crop_done(2);
+        const double b = ms(t);
+        form_main->miniature_update();
+        const double c = ms(t);
+        form_main->get_stat();
+        const double d = ms(t);
+        v->repaint();
+        const double e = ms(t);
+        std::printf("crop parts, ms: crop %.1f, code+tab %.1f, thumbnail %.1f, counters %.1f, paint %.1f\n", a, b - a,
+                    c - b, d - c, e - d);
+    }
+
+    // Removing the last photo of the whole set, then of a set of two.
+    auto remove_last_ms = [](int times) {
+        std::vector<double> v;
+        for (int k = 0; k < times && form_main->page_count() > 1; ++k) {
+            QElapsedTimer t;
+            t.start();
+            form_main->delete_photo(form_main->page_count() - 1);
+            v.push_back(ms(t));
+        }
+        return median(v);
+    };
+    const int pages_before_removal = form_main->page_count();
+    const double remove_big = remove_last_ms(9);
+    form_main->DEL_ALLClick();
+    QCoreApplication::processEvents();
+    // A small set, for the costs of the first photos.
+    QStringList few;
+    for (int i = 0; i < 10; ++i)
+        few << big[i % big.size()];
+    drop(few);
+    switch_to(0);
+    photo_cache::wait_for_worker();
+    std::vector<double> next_small;
+    for (int k = 0; k < 4; ++k) {
+        switch_to(2 * k);
+        photo_cache::wait_for_worker();
+        next_small.push_back(switch_to(2 * k + 1));
+    }
+    const double remove_small = remove_last_ms(9);
+
+    const double d24 = median(full24), d12 = median(full12);
+    std::printf("\n%-58s %12s %12s\n", "measure", "measured", "target");
+    std::printf("%-58s %12d %12s\n", "24 MP photos accepted in one drop (of the ones dropped)", r24.accepted,
+                qPrintable(QString::number(count)));
+    std::printf("%-58s %12.0f %12s\n", "resident MB after the drop", r24.mb_after, "< 1400");
+    std::printf("%-58s %12.2f %12s\n", "resident MB added per photo (all)", added / std::max(1, r24.accepted), "");
+    std::printf("%-58s %12.1f %12s\n", "  of which previews held, MB (budget 256)", preview_mb, "<= 256");
+    std::printf("%-58s %12.1f %12s\n", "  of which thumbnails, MB", thumbs_mb, "");
+    std::printf("%-58s %12.2f %12s\n", "resident MB per photo beyond the previews", per_photo_beyond, "<= 2");
+    std::printf("%-58s %12.1f %12s\n", "24 MP full decode (QImageReader), ms", d24, "");
+    std::printf("%-58s %12.1f %12s\n", "24 MP intake per photo, ms", r24.ms_per_photo, "");
+    std::printf("%-58s %12.2f %12s\n", "24 MP intake / full decode", r24.ms_per_photo / d24, "<= 0.8");
+    std::printf("%-58s %12.1f %12s\n", "12 MP full decode, ms", d12, "");
+    std::printf("%-58s %12.1f %12s\n", "12 MP intake per photo, ms", r12.ms_per_photo, "");
+    std::printf("%-58s %12.2f %12s\n", "12 MP intake / full decode", r12.ms_per_photo / d12, "<= 0.8");
+    std::printf("%-58s %12.1f %12s\n", "intake of photos 2-11, ms each", first10, "");
+    std::printf("%-58s %12.1f %12s\n", "intake of the last 10 photos, ms each", last10, "");
+    std::printf("%-58s %12.2f %12s\n", "last / first (growth with the set)", first10 > 0 ? last10 / first10 : 0, "<= 1");
+    std::printf("%-58s %12.1f %12s\n", "switch to the next photo, ms (median)", median(next_ms), "< 20");
+    std::printf("%-58s %12.1f %12s\n", "  the same in a set of 10 photos, ms (median)", median(next_small), "");
+    std::printf("%-58s %12.1f %12s\n", "switch to a far photo, ms (median)", median(far_ms), "");
+    std::printf("%-58s %12.1f %12s\n", "reduced decode of that file, ms (median)", median(far_reduced_ms), "");
+    std::printf("%-58s %12.1f %12s\n", "24 MP reduced decode (1500x1000, DCT), ms", median(reduced24), "");
+    std::printf("%-58s %12.2f %12s\n", "far switch / reduced decode",
+                median(far_reduced_ms) > 0 ? median(far_ms) / median(far_reduced_ms) : 0, "<= 1.2");
+    std::printf("%-58s %12.1f %12s\n", "crop of one photo (do_crop + repaint), ms (median)", median(crop_ms), "<= 15");
+    std::printf("%-58s %12.1f %12s\n", "crop, worst, ms", crop_ms.empty() ? 0 : *std::max_element(crop_ms.begin(), crop_ms.end()), "");
+    std::printf("%-58s %12.2f %12s\n",
+                qPrintable(QStringLiteral("removing the last photo of %1, ms (median)").arg(pages_before_removal)),
+                remove_big, "");
+    std::printf("%-58s %12.2f %12s\n", "removing the last photo of 10 or fewer, ms (median)", remove_small, "");
+    std::printf("messages: %lld\n", (long long)messages.size());
+    for (const QString& m : messages.mid(0, 3))
+        std::printf("  %s\n", qPrintable(m));
+
+    destroy_forms();
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The photo page control. Its tab bar measures a tab once per caption and icon, not at every
+// change of any tab: with hundreds of photos, every insert, crop or removal would otherwise
+// measure every caption again through the style sheet.
+#include <QHash>
+#include <QTabBar>
+#include <QTabWidget>
+
+class MeasuredTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    mutable QHash<QString, QSize> sizes_; // by caption, with or without an icon
+};
+
+class PhotoTabs : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit PhotoTabs(QWidget* parent = nullptr);
+};
