@@ -48,6 +48,8 @@ struct ScriptedDialogs {
     int modal_shows = 0;
     std::function<void(QWidget*)> on_modal; // runs inside show_modal, before the window closes
     std::function<bool(QPrinter&)> on_printer;
+    QStringList questions;      // every yes/no question asked
+    QList<bool> confirm_answers; // taken in order; none left = no
 
     ScriptedDialogs()
     {
@@ -69,6 +71,10 @@ struct ScriptedDialogs {
             return true;
         };
         d.choose_printer = [this](QPrinter& printer) { return on_printer ? on_printer(printer) : false; };
+        d.confirm = [this](const QString& text) {
+            questions << text;
+            return !confirm_answers.isEmpty() && confirm_answers.takeFirst();
+        };
         // The window is shown (not modally, nothing blocks), looked at, then closed the way the
         // operator closes it.
         d.show_modal = [this](QWidget* window) {

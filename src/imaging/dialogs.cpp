@@ -135,6 +135,14 @@ void default_show_modal(QWidget* window)
         delete watcher;
 }
 
+bool default_confirm(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, dialog_parent());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace
 
 void Dialogs::reset_to_defaults()
@@ -146,6 +154,7 @@ void Dialogs::reset_to_defaults()
     save_image = default_save_image;
     choose_printer = default_choose_printer;
     show_modal = default_show_modal;
+    confirm = default_confirm;
 }
 
 Dialogs& dialogs()

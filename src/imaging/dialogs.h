@@ -19,6 +19,8 @@ struct Dialogs {
     std::function<bool(QPrinter& printer)> choose_printer;
     // Shows a window modally and returns when it has been closed.
     std::function<void(QWidget* window)> show_modal;
+    // A yes/no question; true for yes.
+    std::function<bool(const QString& text)> confirm;
 
     void reset_to_defaults();
 };

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 QString& base_override()
@@ -16,6 +19,26 @@ QString& current()
 {
     static QString value;
     return value;
+}
+// Held while this run lives: a folder whose lock can be taken belongs to a run that is gone.
+std::unique_ptr<QLockFile>& lock()
+{
+    static std::unique_ptr<QLockFile> value;
+    return value;
+}
+QString lock_name(const QString& folder)
+{
+    return folder + QStringLiteral("/run.lock");
+}
+bool take(const QString& folder)
+{
+    auto file = std::make_unique<QLockFile>(lock_name(folder));
+    file->setStaleLockTime(0); // stale only when its process is gone, never by age
+    if (!file->tryLock(0))
+        return false;
+    lock() = std::move(file);
+    current() = folder;
+    return true;
 }
 } // namespace
 
@@ -48,15 +71,50 @@ QString path()
         return {};
     // The copies are the operator's customers' photos: nobody else reads them.
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    current() = folder;
+    if (!take(folder))
+        return {};
     return folder;
 }
 
 void remove()
 {
+    lock().reset();
     if (!current().isEmpty())
         QDir(current()).removeRecursively();
     current().clear();
+}
+
+QStringList abandoned(const QString& marker)
+{
+    QStringList found;
+    QDir dir(base());
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    for (const QString& name : names) {
+        const QString folder = dir.filePath(name);
+        if (folder == current())
+            continue;
+        QLockFile probe(lock_name(folder));
+        probe.setStaleLockTime(0);
+        if (!probe.tryLock(0))
+            continue; // another instance is working in it
+        probe.unlock();
+        if (QFile::exists(folder + QLatin1Char('/') + marker))
+            found << folder;
+        else
+            QDir(folder).removeRecursively();
+    }
+    return found;
+}
+
+bool adopt(const QString& folder)
+{
+    if (!QDir(folder).exists())
+        return false;
+    lock().reset();
+    if (!current().isEmpty() && current() != folder)
+        QDir(current()).removeRecursively();
+    current().clear();
+    return take(folder);
 }
 
 } // namespace run_folder

@@ -17,4 +17,12 @@ QString path();
 // Deletes this run's folder and everything in it; the next path() makes a new one.
 void remove();
 
+// Folders of earlier runs that did not end normally (their process is gone) and hold a file
+// named marker, newest first. Such folders without the marker hold nothing to restore and are
+// deleted on the way.
+QStringList abandoned(const QString& marker);
+
+// Makes an abandoned folder this run's folder (its order is being restored).
+bool adopt(const QString& folder);
+
 } // namespace run_folder

@@ -1,0 +1,149 @@
+// The order journal and the run folders: what survives a crash and what is found again.
+#include "order_journal.h"
+#include "run_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+class TestJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void round_trip();
+    void refuses_damaged_journal();
+    void refuses_damaged_journal_data();
+    void write_replaces_whole();
+    void killed_run_is_abandoned();
+    void normal_end_leaves_nothing();
+};
+
+static OrderJournal sample()
+{
+    OrderJournal j;
+    j.photos.append({QStringLiteral("0001.jpg"), QStringLiteral("IMG_1.jpg <15.07.2016>"), 2,
+                     {PhotoEdit{PhotoEdit::Kind::Turn, 1, {}}, PhotoEdit{PhotoEdit::Kind::Crop, 0, QRect(10, 20, 300, 210)}}});
+    j.photos.append({QStringLiteral("0002.png"), QStringLiteral("кот & «пёс».png <__.__.____>"), 0, {}});
+    j.current = 1;
+    return j;
+}
+
+void TestJournal::round_trip()
+{
+    QTemporaryDir dir;
+    QVERIFY(order_journal::write(dir.path(), sample()));
+    const auto back = order_journal::read(dir.path());
+    QVERIFY(back.has_value());
+    QCOMPARE(*back, sample());
+}
+
+void TestJournal::refuses_damaged_journal_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("cut") << order_journal::to_json(sample()).left(40);
+    QTest::newRow("not json") << QByteArray("\x89PNG\r\n", 6);
+    QTest::newRow("other version") << QByteArray(R"({"version":2,"photos":[]})");
+    QTest::newRow("copy outside the folder")
+        << QByteArray(R"({"version":1,"photos":[{"copy":"../../etc/passwd","caption":"a","tag":0,"edits":[]}]})");
+    QTest::newRow("absolute copy")
+        << QByteArray(R"({"version":1,"photos":[{"copy":"/etc/passwd","caption":"a","tag":0,"edits":[]}]})");
+    QTest::newRow("format code 7")
+        << QByteArray(R"({"version":1,"photos":[{"copy":"1.jpg","caption":"a","tag":7,"edits":[]}]})");
+    QTest::newRow("turn of 5 quarters")
+        << QByteArray(R"({"version":1,"photos":[{"copy":"1.jpg","caption":"a","tag":0,"edits":[{"turn":5}]}]})");
+    QTest::newRow("empty crop")
+        << QByteArray(R"({"version":1,"photos":[{"copy":"1.jpg","caption":"a","tag":1,"edits":[{"crop":[0,0,0,5]}]}]})");
+    QTest::newRow("unknown edit")
+        << QByteArray(R"({"version":1,"photos":[{"copy":"1.jpg","caption":"a","tag":1,"edits":[{"blur":3}]}]})");
+}
+
+void TestJournal::refuses_damaged_journal()
+{
+    QFETCH(QByteArray, json);
+    QVERIFY(!order_journal::from_json(json).has_value());
+}
+
+void TestJournal::write_replaces_whole()
+{
+    QTemporaryDir dir;
+    OrderJournal big = sample();
+    for (int i = 0; i < 300; ++i)
+        big.photos.append(sample().photos.first());
+    QVERIFY(order_journal::write(dir.path(), big));
+    QVERIFY(order_journal::write(dir.path(), sample()));
+    QCOMPARE(*order_journal::read(dir.path()), sample());
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{order_journal::file_name()});
+}
+
+// A child run (this program started again) takes a run folder, writes its journal and is then
+// killed without any chance to tidy up.
+void TestJournal::killed_run_is_abandoned()
+{
+    QTemporaryDir base;
+    run_folder::set_base(base.path());
+    QProcess killed, alive;
+    for (QProcess* child : {&killed, &alive}) {
+        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-run"), base.path()});
+        QVERIFY(child->waitForStarted());
+        QVERIFY(child->waitForReadyRead(10000)); // prints its folder once the journal is written
+    }
+    const QString killed_folder = QString::fromUtf8(killed.readLine()).trimmed();
+    const QString alive_folder = QString::fromUtf8(alive.readLine()).trimmed();
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    QVERIFY(killed.waitForFinished());
+    // A leftover folder with nothing to restore is cleared away.
+    QVERIFY(QDir().mkpath(base.path() + "/20000101-000000-000-1"));
+
+    const QStringList found = run_folder::abandoned(order_journal::file_name());
+    QCOMPARE(found, QStringList{killed_folder});
+    QVERIFY(!QDir(base.path() + "/20000101-000000-000-1").exists());
+    QVERIFY(QDir(alive_folder).exists());
+
+    // Adopted, the folder is this run's own: a second look finds nothing left over.
+    QVERIFY(run_folder::adopt(killed_folder));
+    QCOMPARE(run_folder::path(), killed_folder);
+    QCOMPARE(order_journal::read(killed_folder)->photos.size(), sample().photos.size());
+    QVERIFY(run_folder::abandoned(order_journal::file_name()).isEmpty());
+    alive.kill();
+    alive.waitForFinished();
+    run_folder::remove();
+    QVERIFY(!QDir(killed_folder).exists());
+}
+
+void TestJournal::normal_end_leaves_nothing()
+{
+    QTemporaryDir base;
+    run_folder::set_base(base.path());
+    const QString folder = run_folder::path();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(folder.startsWith(base.path()));
+    QCOMPARE(QFile::permissions(folder) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions{});
+    QVERIFY(order_journal::write(folder, sample()));
+    run_folder::remove();
+    QVERIFY(!QDir(folder).exists());
+    QVERIFY(run_folder::abandoned(order_journal::file_name()).isEmpty());
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--hold-run") {
+        QCoreApplication app(argc, argv);
+        run_folder::set_base(QString::fromLocal8Bit(argv[2]));
+        const QString folder = run_folder::path();
+        order_journal::write(folder, sample());
+        printf("%s\n", qPrintable(folder));
+        fflush(stdout);
+        QThread::sleep(60);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestJournal t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_journal.moc"
