@@ -26,7 +26,8 @@ static OrderJournal sample()
 {
     OrderJournal j;
     j.photos.append({QStringLiteral("0001.jpg"), QStringLiteral("IMG_1.jpg <15.07.2016>"), 2,
-                     {PhotoEdit{PhotoEdit::Kind::Turn, 1, {}}, PhotoEdit{PhotoEdit::Kind::Crop, 0, QRect(10, 20, 300, 210)}}});
+                     {PhotoEdit{PhotoEdit::Kind::Turn, 1, {}}, PhotoEdit{PhotoEdit::Kind::Crop, 0, QRect(10, 20, 300, 210)}},
+                     true});
     j.photos.append({QStringLiteral("0002.png"), QStringLiteral("кот & «пёс».png <__.__.____>"), 0, {}});
     j.current = 1;
     return j;

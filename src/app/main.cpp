@@ -14,10 +14,13 @@ int main(int argc, char* argv[])
     create_forms(); // also the Russian locale and Qt's Russian texts
     show_main_window();
     // Files opened with the program (file manager, `vesmark a.jpg b.heic`) arrive as one drop
-    // once the window is on the screen.
+    // once the window is on the screen; an order left by a run that crashed is offered first.
     const QStringList files = paths_from_arguments(QApplication::arguments().mid(1), QDir::currentPath());
-    if (!files.isEmpty())
-        QTimer::singleShot(0, form_main, [files] { form_main->WMDropFiles(files); });
+    QTimer::singleShot(0, form_main, [files] {
+        form_main->offer_unfinished_order();
+        if (!files.isEmpty())
+            form_main->WMDropFiles(files);
+    });
     const int rc = app.exec();
     destroy_forms();
     return rc;

@@ -399,6 +399,16 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
     return s;
 }
 
+PhotoSource read_private_copy(const QString& copy, QSize box)
+{
+    PhotoSource s;
+    if (image_file::load_preview(copy, box, s.preview, s.full_size, s.meta, false, &s.error))
+        s.copy = copy;
+    else
+        s.preview = QImage();
+    return s;
+}
+
 std::shared_ptr<Photo> make_photo(PhotoSource&& s)
 {
     if (s.copy.isEmpty() || s.preview.isNull())

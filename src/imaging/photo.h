@@ -79,6 +79,8 @@ struct PhotoSource {
     bool copy_failed = false; // refused because no copy could be made (disk full, ...)
 };
 PhotoSource read_photo_source(const QString& path, const QString& folder, QSize box);
+// A private copy already in the run's folder (an order being restored). Thread-safe.
+PhotoSource read_private_copy(const QString& copy, QSize box);
 // User-interface thread: reads the EXIF of the copy and makes the photo (null when refused).
 std::shared_ptr<Photo> make_photo(PhotoSource&& source);
 // A source read ahead that will not become a photo: its copy goes.

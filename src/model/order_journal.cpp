@@ -68,7 +68,8 @@ QByteArray to_json(const OrderJournal& journal)
         photos.append(QJsonObject{{QStringLiteral("copy"), p.copy},
                                   {QStringLiteral("caption"), p.caption},
                                   {QStringLiteral("tag"), p.tag},
-                                  {QStringLiteral("edits"), edits_to_json(p.edits)}});
+                                  {QStringLiteral("edits"), edits_to_json(p.edits)},
+                                  {QStringLiteral("poor"), p.poor_resolution}});
     const QJsonObject root{{QStringLiteral("version"), 1},
                            {QStringLiteral("current"), journal.current},
                            {QStringLiteral("photos"), photos}};
@@ -99,6 +100,7 @@ std::optional<OrderJournal> from_json(const QByteArray& bytes)
         if (!edits)
             return std::nullopt;
         p.edits = *edits;
+        p.poor_resolution = o.value(QStringLiteral("poor")).toBool();
         journal.photos.append(p);
     }
     journal.current = root.value(QStringLiteral("current")).toInt(-1);

@@ -13,6 +13,7 @@ struct JournalPhoto {
     QString caption;  // the tab caption, comment included
     int tag = 0;      // format code, 0 = not cropped
     PhotoEdits edits; // turns and crops after the file's own orientation
+    bool poor_resolution = false; // cropped too coarse for its print: marked on tab and thumbnail
 
     bool operator==(const JournalPhoto&) const = default;
 };

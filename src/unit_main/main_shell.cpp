@@ -190,7 +190,9 @@ void Tform_main::build_ui()
     auto* area = new QWidget;
     auto* stack = new QGridLayout(area);
     stack->setContentsMargins(0, 0, 0, 0);
-    SPages = named(new PhotoTabs, "SPages");
+    auto* tabs = new PhotoTabs;
+    SPages = named(tabs, "SPages");
+    connect(tabs, &PhotoTabs::set_changed, this, &Tform_main::journal_changed);
     SPages->setTabPosition(QTabWidget::South);
     SPages->setDocumentMode(true);
     SPages->setUsesScrollButtons(true);
@@ -661,5 +663,8 @@ void Tform_main::wire_page_view(ImageView* view)
             [this](ImageView* v, Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) { PageMouseUp(v, b, m, p); });
     connect(view, &ImageView::double_clicked, this, [this](ImageView*) { do_crop(); });
     connect(view, &ImageView::selection_changed, this, [this] { update_guide(); });
+    connect(view, &ImageView::image_changed, this, &Tform_main::journal_changed);
+    if (auto* page = qobject_cast<PhotoPage*>(view->parentWidget()))
+        connect(page, &PhotoPage::changed, this, &Tform_main::journal_changed);
     view->setFocusPolicy(Qt::ClickFocus); // clicking the photo takes the keys from any control
 }

@@ -6,6 +6,8 @@
 #include "tab_caption.h"
 
 #include <QTabBar>
+
+#include <algorithm>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -46,12 +48,20 @@ void PhotoPage::refresh_tab()
     const auto& icons = image_list();
     if (tag_ >= 0 && tag_ < icons.size())
         tabs_->setTabIcon(i, QIcon(resolution_warning_ ? warning_marked(icons[tag_]) : icons[tag_]));
+    emit changed();
 }
 
 void PhotoPage::crop_done(int code, bool poor_resolution)
 {
     if (view_->photo())
         before_crops_.append({tag_, resolution_warning_});
+    resolution_warning_ = poor_resolution;
+    set_tag(code);
+}
+
+void PhotoPage::restore_state(int code, bool poor_resolution)
+{
+    before_crops_.clear();
     resolution_warning_ = poor_resolution;
     set_tag(code);
 }
@@ -68,6 +78,10 @@ bool PhotoPage::undo_edit()
         const CropState was = before_crops_.takeLast();
         resolution_warning_ = was.poor_resolution;
         set_tag(was.code);
+    } else if (crop && std::none_of(photo->edits().begin(), photo->edits().end(),
+                                    [](const PhotoEdit& e) { return e.kind == PhotoEdit::Kind::Crop; })) {
+        resolution_warning_ = false;
+        set_tag(0); // no crop left, whatever its code was
     }
     return true;
 }

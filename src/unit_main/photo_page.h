@@ -33,10 +33,16 @@ public:
     void crop_done(int code, bool poor_resolution = false);
     // Undoes the photo's last crop or turn; a crop's format code goes back with it.
     bool undo_edit();
+    // A page rebuilt from the order journal: code and mark as they were, no undo history of
+    // codes (undoing the last remaining crop then gives code 0).
+    void restore_state(int code, bool poor_resolution);
 
     // The full-resolution picture as it is now (source, orientation, edits taken at the time
     // of the call), rendered on any thread; null with a Russian reason on failure.
     std::function<QImage(QString* error)> full_picture_source() const;
+
+signals:
+    void changed(); // caption, format code or mark
 
 private:
     void refresh_tab();

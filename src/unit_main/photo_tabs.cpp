@@ -30,4 +30,17 @@ void MeasuredTabBar::changeEvent(QEvent* event)
 PhotoTabs::PhotoTabs(QWidget* parent) : QTabWidget(parent)
 {
     setTabBar(new MeasuredTabBar(this));
+    connect(tabBar(), &QTabBar::tabMoved, this, &PhotoTabs::set_changed);
+}
+
+void PhotoTabs::tabInserted(int index)
+{
+    QTabWidget::tabInserted(index);
+    emit set_changed();
+}
+
+void PhotoTabs::tabRemoved(int index)
+{
+    QTabWidget::tabRemoved(index);
+    emit set_changed();
 }

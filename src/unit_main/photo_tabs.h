@@ -23,4 +23,11 @@ class PhotoTabs : public QTabWidget {
     Q_OBJECT
 public:
     explicit PhotoTabs(QWidget* parent = nullptr);
+
+signals:
+    void set_changed(); // a page was added, removed or moved
+
+protected:
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
 };

@@ -192,6 +192,16 @@ public:
     void create_new_layout_tab(int layout);
     void add_ready_layout();
 
+    // --- order journal: the set and its edits kept on disk after every change ---
+    void journal_changed();  // writes the journal once the current event is done
+    void write_journal();
+    // Rebuilds the set from the journal of an earlier run whose folder is now this run's.
+    // Returns the number of photos restored; photos whose copy cannot be read are named.
+    int restore_order(const QString& folder);
+    // At start: an order left by a run that did not end normally is offered back (yes/no);
+    // declined, its folder goes.
+    void offer_unfinished_order();
+
     // --- thumbnails ---
     void create_new_thumb(ImageView* temp_iev, int index, const QString& mname);
     void miniature_update();
@@ -219,6 +229,8 @@ private:
     void wire_page_view(ImageView* view);
     bool changing_page_ = false; // programmatic page changes do not run SPagesChange
     bool dropping_ = false;      // a drop is being loaded
+    bool journal_pending_ = false;
+    bool restoring_ = false;     // the journal is being read back: nothing to write yet
 };
 
 extern Tform_main* form_main;

@@ -1,0 +1,121 @@
+// The order journal: after every change the photo list, with each photo's edits, caption and
+// format code, is written beside the private copies; an order left by a crash is offered back.
+#include "caption.h"
+#include "dialogs.h"
+#include "image_view.h"
+#include "order_journal.h"
+#include "photo.h"
+#include "photo_page.h"
+#include "run_folder.h"
+#include "unit_main.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+
+void Tform_main::journal_changed()
+{
+    // A burst of changes (delete all, a drop) is written once, right after the event.
+    if (journal_pending_ || restoring_)
+        return;
+    journal_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        journal_pending_ = false;
+        write_journal();
+    });
+}
+
+void Tform_main::write_journal()
+{
+    const QString folder = run_folder::path();
+    if (folder.isEmpty())
+        return;
+    OrderJournal journal;
+    for (int i = 0; i < page_count(); ++i) {
+        const PhotoPage* p = page(i);
+        const auto& photo = p ? p->view()->photo() : nullptr;
+        // Only photos read from this run's own copies can come back.
+        if (!photo || QFileInfo(photo->source()).absolutePath() != QDir(folder).absolutePath())
+            continue;
+        if (i == current_index())
+            journal.current = int(journal.photos.size());
+        journal.photos.append(JournalPhoto{QFileInfo(photo->source()).fileName(), p->caption(), p->tag(),
+                                           photo->edits(), p->resolution_warning()});
+    }
+    order_journal::write(folder, journal);
+}
+
+int Tform_main::restore_order(const QString& folder)
+{
+    const auto journal = order_journal::read(folder);
+    if (!journal || !run_folder::adopt(folder))
+        return 0;
+    restoring_ = true;
+    QStringList lost;
+    for (const JournalPhoto& entry : journal->photos) {
+        const std::shared_ptr<Photo> photo =
+            make_photo(read_private_copy(folder + QLatin1Char('/') + entry.copy, photo_cache::preview_box()));
+        if (!photo) {
+            lost << entry.caption;
+            continue;
+        }
+        for (const PhotoEdit& edit : entry.edits) {
+            if (edit.kind == PhotoEdit::Kind::Turn)
+                photo->turn(edit.quarters);
+            else
+                photo->crop(edit.rect);
+        }
+        auto* p = new PhotoPage(SPages, entry.caption);
+        changing_page_ = true;
+        SPages->addTab(p, QString());
+        changing_page_ = false;
+        p->set_caption(entry.caption);
+        p->restore_state(entry.tag, entry.poor_resolution);
+        wire_page_view(p->view());
+        p->view()->set_photo(photo);
+        create_new_thumb(p->view(), page_count() - 1, p->caption());
+    }
+    restoring_ = false;
+    const int restored = page_count();
+    if (restored > 0) {
+        info_panel->hide();
+        const int current = journal->current >= 0 && journal->current < restored ? journal->current : 0;
+        set_current_page(current);
+        set_selection_aspect_and_res();
+        if (ImageView* view = current_view())
+            view->Fit();
+        get_stat();
+    }
+    write_journal(); // what could not come back is no longer listed
+    if (!lost.isEmpty())
+        dialogs().message(QStringLiteral("Не удалось восстановить фотографии (нет копии файла): ") +
+                          lost.join(QStringLiteral(", ")));
+    return restored;
+}
+
+void Tform_main::offer_unfinished_order()
+{
+    const QStringList left = run_folder::abandoned(order_journal::file_name());
+    if (left.isEmpty())
+        return;
+    const QString folder = left.first(); // the newest; older ones are offered at the next start
+    const auto journal = order_journal::read(folder);
+    if (!journal || journal->photos.isEmpty()) {
+        QDir(folder).removeRecursively(); // nothing in it to come back
+        return;
+    }
+    int processed = 0;
+    for (const JournalPhoto& p : journal->photos)
+        processed += p.tag > 0;
+    const QString question =
+        QStringLiteral("Прошлая работа программы завершилась аварийно. Восстановить незавершённый заказ "
+                       "(фотографий: %1, обработано: %2)?")
+            .arg(journal->photos.size())
+            .arg(processed);
+    if (dialogs().confirm(question))
+        restore_order(folder);
+    else
+        QDir(folder).removeRecursively();
+}
