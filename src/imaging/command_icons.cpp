@@ -65,6 +65,7 @@ QIcon drawn(Command c)
     case Command::SheetSave:
     case Command::SheetSaveAll: return glyph(QStringLiteral("⇩"), blue);
     case Command::Close: return glyph(QStringLiteral("✕"), dark);
+    case Command::CropAll: return glyph(QStringLiteral("⛶"), blue);
     case Command::SheetOpen: return glyph(QStringLiteral("⇧"), blue);
     case Command::SheetPrint: return glyph(QStringLiteral("⎙"), dark);
     }
@@ -127,6 +128,7 @@ QStringList command_icon_names(Command c)
     case Command::DeleteProcessed: return {QStringLiteral("edit-delete")};
     case Command::Close: return {QStringLiteral("window-close")};
     case Command::Arrange: return {QStringLiteral("view-grid"), QStringLiteral("view-grid-symbolic")};
+    case Command::CropAll: return {QStringLiteral("transform-crop"), QStringLiteral("image-crop")};
     case Command::SheetDelete: return {QStringLiteral("edit-delete")};
     case Command::SheetOpen: return {QStringLiteral("document-open")};
     case Command::SheetPrint: return {QStringLiteral("document-print")};

@@ -7,7 +7,7 @@
 enum class Command {
     RotateRight, RotateLeft, HalfTurn, Comment, Delete,
     Thumbnails, Compose, ExportPhotos, DeletePhotos, DeleteAll, DeleteProcessed,
-    Close, Arrange,
+    Close, Arrange, CropAll,
     SheetDelete, SheetOpen, SheetPrint, SheetSave, SheetSaveAll,
 };
 

@@ -1,4 +1,5 @@
 // Framing and cropping: the current format, the fixed-ratio selection, the crop.
+#include "auto_frame.h"
 #include "controls.h"
 #include "formats.h"
 #include "image_view.h"
@@ -9,11 +10,24 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QTabWidget>
+#include <QButtonGroup>
 #include <QToolButton>
+
+#include <utility>
 
 void Tform_main::set_selection_aspect_and_res()
 {
     QToolButton* buttons[] = {maket_1_check, maket_2_check, maket_3_check, maket_4_check};
+    // The frame's orientation follows the photo, unless the operator has just chosen it.
+    if (auto_orientation && auto_orientation->isChecked() && !orientation_by_operator_ && current_view()) {
+        const int code = maket_group->checkedId();
+        const int wanted = int(::auto_orientation(current_view()->image_size(), code));
+        if (code > 0 && h_or_v->ItemIndex() != wanted) {
+            const auto handler = std::exchange(h_or_v->on_click, nullptr); // this is the evaluation
+            h_or_v->setItemIndex(wanted);
+            h_or_v->on_click = handler;
+        }
+    }
     // Eight independent tests, formats 1..4, horizontal then vertical each.
     for (int code = 1; code <= format_count; ++code) {
         for (Orientation o : {Orientation::Horizontal, Orientation::Vertical}) {
@@ -29,6 +43,8 @@ void Tform_main::set_selection_aspect_and_res()
     view->DeSelect();
     view->setSelectionAspectRatio(current_ratio);
     view->Fit();
+    if (auto_frame && auto_frame->isChecked())
+        view->select(auto_frame_for(view, current_ratio));
     QCoreApplication::processEvents();
 }
 
@@ -39,8 +55,11 @@ void Tform_main::maket_button_click()
 
 void Tform_main::h_or_vClick()
 {
-    if (current_page())
-        set_selection_aspect_and_res();
+    if (!current_page())
+        return;
+    orientation_by_operator_ = true;
+    set_selection_aspect_and_res();
+    orientation_by_operator_ = false;
 }
 
 void Tform_main::PageMouseUp(ImageView*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint)
@@ -63,11 +82,7 @@ void Tform_main::do_crop()
     PhotoPage* p = current_page();
     if (!p || !p->view()->Selected())
         return;
-    const bool poor = poor_print_resolution(p);
-    p->view()->CropSel();
-    p->view()->DeSelect();
-    p->crop_done(current_format, poor);
-    miniature_update();
+    crop_page(p);
     if (next_photo->isChecked()) {
         const int next = find_next(SPages);
         if (next != -1)
@@ -75,6 +90,15 @@ void Tform_main::do_crop()
         SPagesChange();
     }
     get_stat();
+}
+
+void Tform_main::crop_page(PhotoPage* p)
+{
+    const bool poor = poor_print_resolution(p);
+    p->view()->CropSel();
+    p->view()->DeSelect();
+    p->crop_done(current_format, poor);
+    refresh_thumb(p->view()); // while the photo is still the one cropped
 }
 
 int Tform_main::find_next(QTabWidget* pages) const

@@ -304,6 +304,23 @@ QWidget* Tform_main::build_left_panel()
     h_or_v->on_click = [this] { h_or_vClick(); };
     v->addWidget(h_or_v);
 
+    auto_frame = named(new WrapCheckBox(QStringLiteral("Ставить рамку автоматически (по лицам)")), "auto_frame");
+    auto_frame->setToolTip(QStringLiteral("На каждой фотографии сразу появляется самая большая рамка выбранного "
+                                          "формата, найденные лица остаются внутри. Подтвердите Enter или "
+                                          "двойным щелчком, при необходимости подвиньте рамку."));
+    connect(auto_frame, &QCheckBox::clicked, this, [this] { set_selection_aspect_and_res(); });
+    v->addWidget(auto_frame);
+    auto_orientation = named(new WrapCheckBox(QStringLiteral("Ориентация рамки по фотографии")), "auto_orientation");
+    auto_orientation->setToolTip(QStringLiteral("Вертикальная рамка для вертикальных фотографий, горизонтальная — "
+                                                "для горизонтальных"));
+    connect(auto_orientation, &QCheckBox::clicked, this, [this] { set_selection_aspect_and_res(); });
+    v->addWidget(auto_orientation);
+    crop_all = command_button("crop_all", QStringLiteral("Обрезать все"), command_icon(Command::CropAll));
+    crop_all->setToolTip(QStringLiteral("Автоматически обрезать в текущий формат все ещё не обработанные "
+                                        "фотографии (отмена — Ctrl+Z на фотографии, остановка — Esc)"));
+    connect(crop_all, &QToolButton::clicked, this, [this] { crop_allClick(); });
+    v->addWidget(crop_all, 0, Qt::AlignHCenter);
+
     SpeedButton1 = command_button("SpeedButton1", QStringLiteral("Окно миниатюр"),
                                   command_icon(Command::Thumbnails));
     SpeedButton1->setToolTip(QStringLiteral("Открыть окно миниатюр (Клавиша \"Пробел\")"));

@@ -60,7 +60,12 @@ void Tform_main::create_new_thumb(ImageView* temp_iev, int index, const QString&
 
 void Tform_main::miniature_update()
 {
-    const QPointer<ImageView> view(current_view());
+    refresh_thumb(current_view());
+}
+
+void Tform_main::refresh_thumb(ImageView* photo_view)
+{
+    const QPointer<ImageView> view(photo_view);
     if (!view || !form_thumb)
         return;
     const QImage scaled = thumb_of(view);

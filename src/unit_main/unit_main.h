@@ -64,6 +64,9 @@ public:
     OutlineFrame* frame4 = nullptr;
     QCheckBox* next_photo = nullptr;
     RadioGroup* h_or_v = nullptr;
+    QCheckBox* auto_frame = nullptr;       // every evaluation places the largest frame around the faces
+    QCheckBox* auto_orientation = nullptr; // the frame's orientation follows each photo's
+    QToolButton* crop_all = nullptr;       // frames and crops every photo not yet cropped
     QToolButton* SpeedButton1 = nullptr;
 
     QGroupBox* GroupBox3 = nullptr;
@@ -192,6 +195,13 @@ public:
     void create_new_layout_tab(int layout);
     void add_ready_layout();
 
+    // --- automatic framing ---
+    // Faces on the photo of a view, in full-resolution pixels (found on its preview).
+    QList<QRect> faces_on(ImageView* view);
+    // The automatic frame of a view for a selection ratio.
+    QRect auto_frame_for(ImageView* view, double ratio);
+    void crop_allClick();
+
     // --- order journal: the set and its edits kept on disk after every change ---
     void journal_changed();  // writes the journal once the current event is done
     void write_journal();
@@ -231,6 +241,9 @@ private:
     bool dropping_ = false;      // a drop is being loaded
     bool journal_pending_ = false;
     bool restoring_ = false;     // the journal is being read back: nothing to write yet
+    bool orientation_by_operator_ = false; // an orientation click wins over the automatic one
+    void crop_page(PhotoPage* page);       // the crop itself: pixels, code, mark, thumbnail
+    void refresh_thumb(ImageView* view);
 };
 
 extern Tform_main* form_main;
