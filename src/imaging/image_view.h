@@ -3,6 +3,7 @@
 // lets the left mouse draw a selection whose height stays width x ratio (in image pixels),
 // and offers crop, resample, rotate, load, save.
 #include "image_meta.h"
+#include "load_failure.h"
 #include "view_geometry.h"
 
 #include <QImage>
@@ -33,6 +34,7 @@ public:
     bool LoadFromFile(const QString& path); // image and meta; unchanged on failure
     bool SaveToFile(const QString& path);   // by extension, JPEG quality 100
     QString last_error() const { return last_error_; }
+    LoadFailure last_load_failure() const { return last_load_failure_; } // of the last LoadFromFile
 
     void Fit();                 // whole image visible, largest scale that fits
     double zoom() const { return zoom_; }
@@ -85,6 +87,7 @@ private:
     QImage image_;
     ImageMeta meta_;
     QString last_error_;
+    LoadFailure last_load_failure_ = LoadFailure::None;
     double zoom_ = 1.0;
     bool fit_ = true;     // zoom follows the widget size
     QPointF offset_;      // view position of the image's top-left corner

@@ -2,6 +2,7 @@
 #include "caption.h"
 #include "dialogs.h"
 #include "image_view.h"
+#include "load_failure.h"
 #include "memory_probe.h"
 #include "photo_page.h"
 #include "shooting_date.h"
@@ -85,7 +86,7 @@ void Tform_main::add_new_image_from_file(const QString& newfilename)
     wire_page_view(p->view());
 
     if (!p->view()->LoadFromFile(newfilename)) {
-        dialogs().message(QStringLiteral("Не удалось загрузить файл (формат не поддерживается): ") + name);
+        dialogs().message(load_failure_message(p->view()->last_load_failure(), name));
         if (!p)
             return; // the message box ran the event loop and a command removed it already
         // The page goes; the one after it (the first, as it was the last) becomes current.
