@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean screenshot bench
+.PHONY: all deps configure build run test clean screenshot bench fuzz
 
 all: build
 
@@ -29,3 +29,12 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# libFuzzer targets and their seed corpus, in a build folder of their own (clang).
+# Run one with e.g.: cd build-fuzz && ./vesmark_fuzz_load_image corpus/load_image -max_total_time=600
+FUZZ_BUILD ?= build-fuzz
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_FUZZ=ON \
+	  -DVESMARK_BUILD_TESTS=OFF -DVESMARK_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vesmark_fuzz_load_image vesmark_fuzz_exif_date \
+	  vesmark_fuzz_caption vesmark_fuzz_corpus
