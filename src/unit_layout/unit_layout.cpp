@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -261,8 +262,14 @@ void Tform_layout::SpeedButton3Click()
         set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i).arg(n));
         const QString path = series_file_name(name.folder, name.base, QString(), unsigned(i), name.extension);
         ImageView* view = sheet_view(i - 1);
-        if (!view || !view->SaveToFile(path))
+        if (!view || !view->SaveToFile(path)) {
+            // The operator hears of the first failure with its reason; the status counts them all.
+            if (failed == 0)
+                dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
+                                      .arg(QDir::toNativeSeparators(path),
+                                           view ? view->last_error() : QStringLiteral("нет изображения")));
             ++failed;
+        }
     }
     Panel2->setEnabled(true);
     saving_ = false;
