@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QtTest>
 
+#include <thread>
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
@@ -91,6 +93,7 @@ private slots:
     void scale_choice();
     void hostile_bytes_data();
     void hostile_bytes();
+    void decodes_on_two_threads();
 };
 
 void TestDecoders::same_pixels_as_qt_data()
@@ -234,6 +237,45 @@ void TestDecoders::hostile_bytes()
     QCOMPARE(meta.dpi_x, 123.0);
     QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms of processor time").arg(ms)));
     QVERIFY2(clock.wall_ms() < 10000, "no waiting either");
+}
+
+// Previews are decoded on a second thread while the window's thread loads other files: the
+// decoders keep no state between calls, so both threads get what one thread alone gets.
+void TestDecoders::decodes_on_two_threads()
+{
+    const QList<QByteArray> files = {
+        crafted::encode(crafted::noisy_image(320, 240, 1), "jpeg", 90),
+        crafted::libjpeg_file(crafted::noisy_image(240, 320, 2), crafted::JpegKind::Progressive),
+        crafted::encode(crafted::noisy_image(200, 150, 3), "png"),
+        crafted::jpeg_cut_in_half(crafted::encode(crafted::noisy_image(320, 240, 4), "jpeg", 90)),
+        crafted::png_bad_adler(crafted::encode(crafted::noisy_image(100, 80, 5), "png")),
+    };
+    QList<QImage> alone;
+    for (const QByteArray& f : files) {
+        QImage img;
+        ImageMeta meta;
+        image_file::load_bytes(f, QString(), img, meta);
+        alone << img;
+    }
+    auto run = [&](QList<QImage>& out) {
+        for (int round = 0; round < 4; ++round)
+            for (const QByteArray& f : files) {
+                QImage img;
+                ImageMeta meta;
+                image_file::load_bytes(f, QString(), img, meta);
+                out << img;
+            }
+    };
+    QList<QImage> first, second;
+    std::thread other([&] { run(second); });
+    run(first);
+    other.join();
+    for (const QList<QImage>* results : {&first, &second}) {
+        QCOMPARE(results->size(), files.size() * 4);
+        for (qsizetype i = 0; i < results->size(); ++i)
+            QVERIFY(results->at(i) == alone.at(i % files.size()));
+    }
+    QVERIFY(alone.at(3).isNull() && alone.at(4).isNull()); // the damaged ones, refused on both
 }
 
 QTEST_MAIN(TestDecoders)
