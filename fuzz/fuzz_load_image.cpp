@@ -8,6 +8,8 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv); // plugin paths for Qt's readers
+    // Qt's readers log every oddity of a bad file; at thousands of files a second that is noise.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
 

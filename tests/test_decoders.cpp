@@ -94,6 +94,7 @@ private slots:
     void hostile_bytes_data();
     void hostile_bytes();
     void decodes_on_two_threads();
+    void absurd_tiff_resolution();
 };
 
 void TestDecoders::same_pixels_as_qt_data()
@@ -276,6 +277,35 @@ void TestDecoders::decodes_on_two_threads()
             QVERIFY(results->at(i) == alone.at(i % files.size()));
     }
     QVERIFY(alone.at(3).isNull() && alone.at(4).isNull()); // the damaged ones, refused on both
+}
+
+// Found by the fuzzer: a TIFF whose resolution does not fit Qt's int dots per metre (read as
+// INT_MIN) overflowed the check for a recorded resolution. It loads, without a resolution.
+void TestDecoders::absurd_tiff_resolution()
+{
+    QImage small = crafted::noisy_image(16, 8);
+    small.setDotsPerMeterX(11811);
+    small.setDotsPerMeterY(11811);
+    QByteArray tiff = crafted::encode(small, "tiff");
+    QVERIFY(tiff.startsWith("II*"));
+    auto u16 = [&](qsizetype at) { return quint32(quint8(tiff[at])) | (quint32(quint8(tiff[at + 1])) << 8); };
+    auto u32 = [&](qsizetype at) { return u16(at) | (u16(at + 2) << 16); };
+    const qsizetype ifd = qsizetype(u32(4));
+    int patched = 0;
+    for (quint32 i = 0; i < u16(ifd); ++i) {
+        const qsizetype e = ifd + 2 + qsizetype(i) * 12;
+        if (u16(e) == 282 || u16(e) == 283) { // X/YResolution: 4294967295 / 1 per inch
+            const qsizetype at = qsizetype(u32(e + 8));
+            tiff.replace(at, 8, QByteArray("\xFF\xFF\xFF\xFF\x01\x00\x00\x00", 8));
+            ++patched;
+        }
+    }
+    QCOMPARE(patched, 2);
+    QImage image;
+    ImageMeta meta;
+    QVERIFY(image_file::load_bytes(tiff, QStringLiteral("tif"), image, meta));
+    QCOMPARE(image.size(), QSize(16, 8));
+    QVERIFY(meta.dpi_x >= 0 && meta.dpi_y >= 0);
 }
 
 QTEST_MAIN(TestDecoders)

@@ -59,7 +59,8 @@ int dpi_to_dpm(double dpi)
 // the default (the screen's, 96 dpi offscreen), so a file that records exactly that reads as none.
 bool has_recorded_dpm(const QImage& image)
 {
-    static const int dpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    static const qint64 dpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    // 64 bits: a hostile file may record any int, INT_MIN included
     return std::abs(image.dotsPerMeterX() - dpm) > 1 || std::abs(image.dotsPerMeterY() - dpm) > 1;
 }
 
@@ -280,7 +281,7 @@ LoadFailure decode(const QByteArray& data, const QString& extension, Decoded& ou
         if (!reader.read(&out.image))
             return LoadFailure::Damaged;
         out.orientation_applied = true;
-        if (has_recorded_dpm(out.image)) {
+        if (has_recorded_dpm(out.image) && out.image.dotsPerMeterX() > 0 && out.image.dotsPerMeterY() > 0) {
             out.dpi_x = dpm_to_dpi(out.image.dotsPerMeterX());
             out.dpi_y = dpm_to_dpi(out.image.dotsPerMeterY());
         }
