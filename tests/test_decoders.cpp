@@ -218,6 +218,11 @@ void TestDecoders::hostile_bytes_data()
     QTest::newRow("tiny png of 15000 x 15000") << huge_png << LoadFailure::Damaged;
     QTest::newRow("tiny tiff of 15000 x 15000") << crafted::tiny_huge_tiff() << LoadFailure::Damaged;
     QTest::newRow("tiny tiff, packbits strip inside") << crafted::tiny_huge_tiff(15000, true) << LoadFailure::Damaged;
+    // found by the fuzzer: 176 bytes of BMP claiming 12 x 16777208 pixels (800 MB as a picture)
+    QByteArray bmp = crafted::encode(crafted::noisy_image(12, 8), "bmp");
+    QCOMPARE(bmp.mid(22, 4), QByteArray("\x08\x00\x00\x00", 4));
+    bmp[25] = char(0xFF); // height -16777208: top-down rows
+    QTest::newRow("tiny bmp of 12 x 16777208") << bmp << LoadFailure::Damaged;
     QTest::newRow("text") << QByteArray("just some text\n").repeated(10) << LoadFailure::Unsupported;
 }
 

@@ -233,6 +233,16 @@ bool tiff_strips_inside(const QByteArray& data)
     return true;
 }
 
+// No photo compresses beyond this many pixels per byte of file (a blank A4 page in fax coding
+// reaches about 15000). A file that claims more is a header without its picture: readers would
+// allocate the whole claimed size and fill it with grey or garbage.
+constexpr qint64 max_pixels_per_byte = 100'000;
+
+bool bytes_can_hold(const QByteArray& data, qint64 pixels)
+{
+    return pixels <= qint64(data.size()) * max_pixels_per_byte;
+}
+
 bool is_tiff(const QByteArray& data)
 {
     return data.startsWith(QByteArray("II*\0", 4)) || data.startsWith(QByteArray("MM\0*", 4));
@@ -272,9 +282,13 @@ LoadFailure decode(const QByteArray& data, const QString& extension, Decoded& ou
     QImageReader reader(&buffer, extension.toLatin1());
     reader.setAutoTransform(true);
     if (reader.canRead()) {
+        // Qt's BMP reader gives a top-down picture's height as negative.
         const QSize size_read = reader.size();
-        if (size_read.isValid() && qint64(size_read.width()) * size_read.height() > max_pixels)
+        const qint64 pixels = std::abs(qint64(size_read.width())) * std::abs(qint64(size_read.height()));
+        if (pixels > max_pixels)
             return LoadFailure::TooLarge;
+        if (!bytes_can_hold(data, pixels))
+            return LoadFailure::Damaged;
         // Qt's JPEG and PNG readers would take damaged files; those never get here.
         if (reader.format() == "jpeg" || reader.format() == "png")
             return LoadFailure::Damaged;
@@ -292,9 +306,11 @@ LoadFailure decode(const QByteArray& data, const QString& extension, Decoded& ou
     if (format.isEmpty())
         return LoadFailure::Unsupported;
     QString magick_error;
-    if (!magick_io::read(data, format, max_pixels, out.image, out.dpi_x, out.dpi_y, &magick_error))
-        return magick_error.startsWith(QStringLiteral("слишком большое")) ? LoadFailure::TooLarge
-                                                                           : LoadFailure::Damaged;
+    const qint64 plausible = std::min(max_pixels, qint64(data.size()) * max_pixels_per_byte);
+    if (!magick_io::read(data, format, plausible, out.image, out.dpi_x, out.dpi_y, &magick_error))
+        return magick_error.startsWith(QStringLiteral("слишком большое")) && plausible == max_pixels
+                   ? LoadFailure::TooLarge
+                   : LoadFailure::Damaged;
     return LoadFailure::None;
 }
 
