@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -142,6 +143,8 @@ private slots:
     void failed_save();
     void failed_save_keeps_old_file();
     void read_only_folder();
+    void save_failure_reasons_data();
+    void save_failure_reasons();
     void overwrite_replaces_file();
 
 private:
@@ -554,6 +557,77 @@ void TestImageFile::overwrite_replaces_file()
     QCOMPARE(loaded.size(), QSize(64, 16));
     // the new file is readable by others like any file the user makes
     QVERIFY(QFileInfo(path).permissions() & QFile::ReadOther);
+}
+
+namespace {
+// A small file system of its own (tmpfs) at folder; false where mounting is not allowed.
+bool mount_tmpfs(const QString& folder, const QString& options)
+{
+    QDir().mkpath(folder);
+    return QProcess::execute(QStringLiteral("mount"),
+                             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                              QStringLiteral("tmpfs"), folder}) == 0;
+}
+void unmount(const QString& folder)
+{
+    QProcess::execute(QStringLiteral("umount"), {folder});
+}
+} // namespace
+
+void TestImageFile::save_failure_reasons_data()
+{
+    QTest::addColumn<QString>("case_name");
+    QTest::addColumn<SaveFailure>("failure");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("folder missing") << "missing" << SaveFailure::FolderMissing << "папка не найдена";
+    QTest::newRow("the name is a folder") << "is-folder" << SaveFailure::IsFolder << "под этим именем уже есть папка";
+    QTest::newRow("folder is a file") << "folder-is-file" << SaveFailure::FolderMissing << "папка не найдена";
+    QTest::newRow("no permission") << "no-permission" << SaveFailure::NoPermission << "нет прав на запись в эту папку";
+    QTest::newRow("read-only file system") << "read-only" << SaveFailure::ReadOnly << "диск доступен только для чтения";
+    QTest::newRow("disk full") << "full" << SaveFailure::NoSpace << "на диске нет места";
+    QTest::newRow("unknown type") << "unknown-type" << SaveFailure::UnknownType << "неизвестный тип файла: \"xyz\"";
+}
+
+void TestImageFile::save_failure_reasons()
+{
+    QFETCH(QString, case_name);
+    QFETCH(SaveFailure, failure);
+    QFETCH(QString, words);
+    const QString base = dir_.filePath("reasons/" + case_name);
+    QVERIFY(QDir().mkpath(base));
+    QString path = base + "/sheet.png";
+    QString mounted;
+    if (case_name == "missing") {
+        path = base + "/nowhere/sheet.png";
+    } else if (case_name == "is-folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (case_name == "folder-is-file") {
+        QVERIFY(write_bytes(base + "/file", "x"));
+        path = base + "/file/sheet.png";
+    } else if (case_name == "no-permission") {
+        if (geteuid() == 0)
+            QSKIP("root writes into folders without write permission");
+        QVERIFY(QFile::setPermissions(base, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (case_name == "read-only" || case_name == "full") {
+        mounted = base + "/mnt";
+        if (!mount_tmpfs(mounted, case_name == "full" ? QStringLiteral("size=64k") : QStringLiteral("ro,size=64k")))
+            QSKIP("cannot mount a small file system here (needs root): no full or read-only disk to write to");
+        path = mounted + "/sheet.png";
+    } else if (case_name == "unknown-type") {
+        path = base + "/sheet.xyz";
+    }
+    SaveFailure got = SaveFailure::None;
+    QString error;
+    // noisy, so that the PNG (about 300 KB) cannot fit in 64 KB
+    const bool saved = image_file::save(path, noisy_image(300, 300), ImageMeta(), &error, &got);
+    const QStringList left = QFileInfo(path).isDir() ? QStringList() : QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+    if (!mounted.isEmpty())
+        unmount(mounted);
+    QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!saved);
+    QCOMPARE(got, failure);
+    QCOMPARE(error, words);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' '))); // no half-written or temporary file
 }
 
 QTEST_MAIN(TestImageFile)

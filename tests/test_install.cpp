@@ -174,7 +174,7 @@ private slots:
         form_main->memory_probe = [] { return quint64(100) << 20; };
         form_main->WMDropFiles(paths_from_arguments({"b.jpg", "missing.jpg", "a.png"}, folder));
         QCOMPARE(script.messages,
-                 QStringList{QStringLiteral("Не удалось загрузить файл (формат не поддерживается): missing.jpg")});
+                 QStringList{QStringLiteral("Не удалось загрузить файл (файл не найден): missing.jpg")});
         QCOMPARE(form_main->page_count(), 2);
         QCOMPARE(form_main->page(0)->caption(), QStringLiteral("b.jpg <__.__.____>"));
         QCOMPARE(form_main->page(1)->caption(), QStringLiteral("a.png <__.__.____>"));

@@ -282,6 +282,10 @@ void TestLayout::save_all_counts_failures()
     form_layout->SpeedButton3Click();
     QCOMPARE(form_layout->StatusBar1->text(), QStringLiteral("Не сохранено файлов: 2 из 2"));
     QVERIFY(!QFileInfo::exists(dir_.filePath("missing")));
+    // told once, naming the first file and the reason in Russian
+    QCOMPARE(script.messages,
+             QStringList{QStringLiteral("Не удалось сохранить файл %1:\nпапка не найдена")
+                             .arg(QDir::toNativeSeparators(dir_.filePath("missing/order-0001.jpg")))});
 }
 
 // A run that made no sheets opens the window empty; loading a ready sheet shows one tab named

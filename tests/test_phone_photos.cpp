@@ -287,7 +287,7 @@ private slots:
         form_main->memory_probe = [] { return quint64(100) << 20; };
         form_main->WMDropFiles({path("orient6.heic"), path("half.webp"), path("plain.webp"), path("orient8.avif")});
         QCOMPARE(script.messages,
-                 QStringList{QStringLiteral("Не удалось загрузить файл (формат не поддерживается): half.webp")});
+                 QStringList{QStringLiteral("Не удалось загрузить файл (файл повреждён или обрезан): half.webp")});
         QCOMPARE(form_main->page_count(), 3);
         QCOMPARE(form_main->page(0)->caption(), QStringLiteral("orient6.heic <15.07.2016>"));
         QCOMPARE(form_main->page(1)->caption(), QStringLiteral("plain.webp <__.__.____>"));

@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "forms.h"
 #include "image_file.h"
+#include "order_journal.h"
 #include "photo.h"
 #include "run_folder.h"
 #include "run_progress.h"
@@ -216,11 +217,17 @@ void TestPhoto::copy_survives_original()
     QVERIFY(image_file::load(original, before, meta));
 
     const QString copies = run_folder::path();
-    const qsizetype copies_before = QDir(copies).entryList(QDir::Files).size();
+    // The private copies, without the order journal kept beside them.
+    const auto copies_held = [&] {
+        QStringList files = QDir(copies).entryList(QDir::Files);
+        files.removeAll(order_journal::file_name());
+        return files.size();
+    };
+    const qsizetype copies_before = copies_held();
     form_main->WMDropFiles({original});
     QCOMPARE(form_main->page_count(), 1);
     QVERIFY(scripted.messages.isEmpty());
-    QCOMPARE(QDir(copies).entryList(QDir::Files).size(), copies_before + 1);
+    QCOMPARE(copies_held(), copies_before + 1);
 
     // The card is pulled, then another picture turns up under the same name.
     QVERIFY(QFile::remove(original));

@@ -61,12 +61,12 @@ Exiv2::URational dpi_rational(double dpi)
 
 } // namespace
 
-bool read_exif(const QString& path, ExifRead& out)
+namespace {
+
+bool read_exif_from(Exiv2::Image::AutoPtr image, ExifRead& out)
 {
-    init_once();
     out = ExifRead();
     try {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         if (!image.get())
             return false;
         image->readMetadata();
@@ -93,10 +93,38 @@ bool read_exif(const QString& path, ExifRead& out)
         }
         out.dpi_x = rational_tag(exif, "Exif.Image.XResolution") * unit;
         out.dpi_y = rational_tag(exif, "Exif.Image.YResolution") * unit;
+        const auto o = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (o != exif.end() && o->count() > 0) {
+            const long v = o->toLong(0);
+            out.orientation = v >= 1 && v <= 8 ? int(v) : 1;
+        }
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         out = ExifRead();
         return false;
+    }
+}
+
+} // namespace
+
+bool read_exif(const QString& path, ExifRead& out)
+{
+    init_once();
+    try {
+        return read_exif_from(Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()), out);
+    } catch (...) {
+        out = ExifRead();
+        return false;
+    }
+}
+
+bool read_exif(const QByteArray& data, ExifRead& out)
+{
+    init_once();
+    try {
+        return read_exif_from(Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.constData()),
+                                                        long(data.size())),
+                              out);
     } catch (...) {
         out = ExifRead();
         return false;

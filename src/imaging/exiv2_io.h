@@ -14,11 +14,14 @@ struct ExifRead {
     QString datetime_original;
     double dpi_x = 0;          // from X/YResolution and ResolutionUnit; 0 when absent
     double dpi_y = 0;
+    int orientation = 1;       // EXIF Orientation 1..8; 1 when absent or out of range
 };
 
 // Reads the EXIF block of the file at path (only the headers, no pixel data).
 // False when Exiv2 cannot open or parse the file; out then says no EXIF.
 bool read_exif(const QString& path, ExifRead& out);
+// The same from a whole file held in memory.
+bool read_exif(const QByteArray& data, ExifRead& out);
 
 // Replaces the EXIF block of the encoded file in data (JPEG, PNG, TIFF, JPEG 2000) by DateTime,
 // DateTimeOriginal (as given, empty stays empty), X/YResolution = dpi and ResolutionUnit inch.

@@ -73,7 +73,7 @@ bool is_heif_file(const QString& path)
     return is_heif(file.read(256));
 }
 
-bool read(const QString& path, qint64 max_pixels, QImage& image, QString* error)
+bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* error)
 {
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) {
@@ -81,7 +81,7 @@ bool read(const QString& path, qint64 max_pixels, QImage& image, QString* error)
         return false;
     }
     // Reads the boxes only; the coded picture data is read when it is decoded.
-    heif_error e = heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr);
+    heif_error e = heif_context_read_from_memory_without_copy(context.get(), data.constData(), size_t(data.size()), nullptr);
     if (e.code != heif_error_Ok) {
         set_error(error, reason(e));
         return false;

@@ -14,6 +14,6 @@ bool is_heif_file(const QString& path);
 
 // Decodes the primary picture of the file (Format_RGB32, or ARGB32 with alpha). Pictures of
 // more than max_pixels are refused from the declared size, before anything is decoded.
-bool read(const QString& path, qint64 max_pixels, QImage& image, QString* error);
+bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* error);
 
 } // namespace heif_io

@@ -2,8 +2,10 @@
 
 #include "exiv2_io.h"
 #include "heif_io.h"
+#include "jpeg_decode.h"
 #include "magick_io.h"
 #include "pdf_sheets.h"
+#include "png_decode.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,9 +13,14 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QTransform>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace image_file {
 
@@ -36,96 +43,6 @@ void init_reader_limit()
     (void)done;
 }
 
-struct JpegCheck {
-    bool complete = false;
-    double dpi_x = 0; // JFIF density; 0 when JFIF records none (aspect ratio only)
-    double dpi_y = 0;
-};
-
-// Walks the JPEG segments to the end-of-image marker. libjpeg decodes a truncated file with
-// only a warning and a grey band; a print counter must not print that. The entropy-coded data
-// of a scan never holds 0xFF followed by anything but 0x00 or a restart marker, so the walk
-// finds the real EOI and ignores data appended after it (phones append videos there).
-JpegCheck check_jpeg(const uchar* p, qint64 n)
-{
-    JpegCheck r;
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return r;
-    qint64 i = 2;
-    while (i < n) {
-        if (p[i] != 0xFF) {
-            // stray bytes between segments: libjpeg skips to the next marker too
-            const void* ff = std::memchr(p + i, 0xFF, size_t(n - i));
-            if (!ff)
-                return r;
-            i = static_cast<const uchar*>(ff) - p;
-        }
-        while (i < n && p[i] == 0xFF)
-            ++i;
-        if (i >= n)
-            return r;
-        const uchar marker = p[i++];
-        if (marker == 0xD9) {
-            r.complete = true;
-            return r;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue; // no length field
-        if (i + 2 > n)
-            return r;
-        const qint64 length = (qint64(p[i]) << 8) | p[i + 1];
-        if (length < 2 || i + length > n)
-            return r;
-        if (marker == 0xE0 && length >= 14 && std::memcmp(p + i + 2, "JFIF\0", 5) == 0) {
-            const uchar unit = p[i + 9]; // 1: per inch, 2: per centimetre
-            const int x = (p[i + 10] << 8) | p[i + 11];
-            const int y = (p[i + 12] << 8) | p[i + 13];
-            if ((unit == 1 || unit == 2) && x > 0 && y > 0) {
-                r.dpi_x = unit == 1 ? x : x * 2.54;
-                r.dpi_y = unit == 1 ? y : y * 2.54;
-            }
-        }
-        i += length;
-        if (marker != 0xDA)
-            continue;
-        // scan data: up to the next marker that is neither stuffing nor a restart
-        for (;;) {
-            const void* ff = std::memchr(p + i, 0xFF, size_t(n - i));
-            if (!ff)
-                return r;
-            i = static_cast<const uchar*>(ff) - p;
-            if (i + 1 >= n)
-                return r;
-            const uchar next = p[i + 1];
-            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-                i += 2;
-                continue;
-            }
-            if (next == 0xFF) {
-                ++i; // fill byte before a marker
-                continue;
-            }
-            break;
-        }
-    }
-    return r;
-}
-
-JpegCheck check_jpeg_file(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const qint64 n = file.size();
-    if (uchar* p = file.map(0, n)) {
-        const JpegCheck r = check_jpeg(p, n);
-        file.unmap(p);
-        return r;
-    }
-    const QByteArray all = file.readAll();
-    return check_jpeg(reinterpret_cast<const uchar*>(all.constData()), all.size());
-}
-
 // Dots per metre as Qt keeps them (whole dots per metre, rounded or truncated) back to dpi:
 // the nearest whole dpi when the difference is no more than that, otherwise the exact value.
 double dpm_to_dpi(int dpm)
@@ -144,7 +61,8 @@ int dpi_to_dpm(double dpi)
 // the default (the screen's, 96 dpi offscreen), so a file that records exactly that reads as none.
 bool has_recorded_dpm(const QImage& image)
 {
-    static const int dpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    static const qint64 dpm = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    // 64 bits: a hostile file may record any int, INT_MIN included
     return std::abs(image.dotsPerMeterX() - dpm) > 1 || std::abs(image.dotsPerMeterY() - dpm) > 1;
 }
 
@@ -228,56 +146,361 @@ bool encode_qt(const QImage& image, const SaveType& type, const ImageMeta& meta,
     return true;
 }
 
-struct LoadOptions {
-    bool exif = true;
-    QSize box;               // valid: decode reduced to fit in it
-    QSize* full = nullptr;   // receives the whole picture's size, orientation applied
+} // namespace
+
+namespace {
+
+// EXIF orientation 1..8 applied the way Qt's reader does (mirror or flip, then a quarter turn
+// clockwise).
+QImage oriented(QImage image, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7:
+        return image.mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
+}
+
+// TIFF: the strips or tiles of the first picture must lie inside the file. A tiny file that
+// claims a huge picture would otherwise be decoded as a page of grey.
+bool tiff_strips_inside(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const quint64 n = quint64(data.size());
+    if (n < 8)
+        return false;
+    const bool le = p[0] == 'I';
+    auto u16 = [&](quint64 at) -> quint32 {
+        return le ? quint32(p[at]) | (quint32(p[at + 1]) << 8) : (quint32(p[at]) << 8) | quint32(p[at + 1]);
+    };
+    auto u32 = [&](quint64 at) -> quint32 {
+        return le ? quint32(p[at]) | (quint32(p[at + 1]) << 8) | (quint32(p[at + 2]) << 16) | (quint32(p[at + 3]) << 24)
+                  : (quint32(p[at]) << 24) | (quint32(p[at + 1]) << 16) | (quint32(p[at + 2]) << 8) | quint32(p[at + 3]);
+    };
+    if (u16(2) != 42)
+        return true; // BigTIFF and others: left to the decoder
+    const quint64 ifd = u32(4);
+    if (ifd + 2 > n)
+        return false;
+    const quint32 entries = u16(ifd);
+    if (ifd + 2 + quint64(entries) * 12 > n)
+        return false;
+    // value (or offset of the values) of tag; count and type filled in
+    struct Field {
+        quint32 type = 0, count = 0;
+        quint64 at = 0; // where the values are
+        bool found = false;
+    };
+    auto field = [&](quint32 tag) {
+        Field f;
+        for (quint32 i = 0; i < entries; ++i) {
+            const quint64 e = ifd + 2 + quint64(i) * 12;
+            if (u16(e) != tag)
+                continue;
+            f.type = u16(e + 2);
+            f.count = u32(e + 4);
+            const quint64 bytes = quint64(f.count) * (f.type == 3 ? 2 : 4);
+            f.at = bytes <= 4 ? e + 8 : u32(e + 8);
+            f.found = f.at + bytes <= n && (f.type == 3 || f.type == 4);
+            break;
+        }
+        return f;
+    };
+    auto value = [&](const Field& f, quint32 i) -> quint64 { return f.type == 3 ? u16(f.at + 2 * i) : u32(f.at + 4 * i); };
+    Field offsets = field(273), counts = field(279); // strips
+    if (!offsets.found) {
+        offsets = field(324); // tiles
+        counts = field(325);
+    }
+    if (!offsets.found || !counts.found || offsets.count != counts.count || offsets.count == 0)
+        return false;
+    for (quint32 i = 0; i < offsets.count; ++i) {
+        const quint64 at = value(offsets, i), size = value(counts, i);
+        if (size == 0 || at + size > n)
+            return false;
+    }
+    return true;
+}
+
+// No photo compresses beyond this many pixels per byte of file (a blank A4 page in fax coding
+// reaches about 15000). A file that claims more is a header without its picture: readers would
+// allocate the whole claimed size and fill it with grey or garbage.
+constexpr qint64 max_pixels_per_byte = 100'000;
+
+bool bytes_can_hold(const QByteArray& data, qint64 pixels)
+{
+    return pixels <= qint64(data.size()) * max_pixels_per_byte;
+}
+
+bool is_tiff(const QByteArray& data)
+{
+    return data.startsWith(QByteArray("II*\0", 4)) || data.startsWith(QByteArray("MM\0*", 4));
+}
+
+struct Decoded {
+    QImage image;
+    double dpi_x = 0, dpi_y = 0;
+    bool orientation_applied = false;
+    QSize full_size; // of the whole picture as stored (before orientation); empty: image's own
 };
 
-// The size to ask the reader for so that the picture, once oriented, fits in box.
-QSize reduced_size(QSize raw, bool transposed, QSize box)
+// What a load is for: the whole picture, or a preview that fits in box.
+struct LoadOptions {
+    bool exif = true;          // fill the EXIF dates (the orientation is always read)
+    QSize box;                 // valid: decode reduced to about the size that fits in it
+    QSize* full = nullptr;     // receives the whole picture's size, orientation applied
+};
+
+// The size that fits a picture of size raw into box, proportions kept, never enlarged.
+QSize reduced_size(QSize raw, QSize box)
 {
-    const QSize want = transposed ? box.transposed() : box;
-    if (raw.width() <= want.width() && raw.height() <= want.height())
+    if (raw.width() <= box.width() && raw.height() <= box.height())
         return raw;
-    return raw.scaled(want, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return raw.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-// For JPEG: the exact size of a 1/2, 1/4 or 1/8 DCT-scaled decode, the smallest that still
-// shows the picture at nine tenths of the size that fits in box, so nothing is scaled after it.
-QSize jpeg_reduced_size(QSize raw, bool transposed, QSize box)
+// box as seen by a picture stored sideways (its orientation turns it a quarter).
+QSize stored_box(QSize box, int orientation)
 {
-    const QSize fit = reduced_size(raw, transposed, box);
-    QSize best = raw;
-    for (int n = 2; n <= 8; n *= 2) {
-        const QSize s((raw.width() + n - 1) / n, (raw.height() + n - 1) / n);
-        if (s.width() * 10 < fit.width() * 9 || s.height() * 10 < fit.height() * 9)
-            break;
-        best = s;
-    }
-    return best;
+    return orientation >= 5 && orientation <= 8 ? box.transposed() : box;
 }
 
-bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* error, const LoadOptions& opt);
+LoadFailure decode(const QByteArray& data, const QString& extension, int orientation, QSize box, Decoded& out)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const auto size = size_t(data.size());
+    const QSize want = box.isValid() ? stored_box(box, orientation) : QSize();
+    if (jpeg_decode::is_jpeg(bytes, size)) {
+        // The header's size first: the DCT scale that still fills the box.
+        int scale = 1;
+        if (want.isValid()) {
+            QImageReader probe;
+            QBuffer header;
+            header.setData(data.left(256 * 1024));
+            header.open(QIODevice::ReadOnly);
+            probe.setDevice(&header);
+            probe.setAutoTransform(false);
+            scale = jpeg_decode::scale_for(probe.size(), want);
+        }
+        const jpeg_decode::Result r = jpeg_decode::decode(bytes, size, scale, max_pixels, out.image);
+        out.dpi_x = r.dpi_x;
+        out.dpi_y = r.dpi_y;
+        out.full_size = r.full_size;
+        return r.failure;
+    }
+    if (heif_io::is_heif(data.left(256))) {
+        // Upright by the file's own rotation and mirror: its EXIF orientation is not applied.
+        QString why;
+        out.orientation_applied = true;
+        if (heif_io::read(data, max_pixels, out.image, &why))
+            return LoadFailure::None;
+        return why.startsWith(QStringLiteral("слишком большое")) ? LoadFailure::TooLarge : LoadFailure::Damaged;
+    }
+    if (png_decode::is_png(bytes, size)) {
+        const png_decode::Result r = png_decode::decode(bytes, size, max_pixels, out.image);
+        if (r.dpm_x > 0 && r.dpm_y > 0) {
+            out.dpi_x = dpm_to_dpi(r.dpm_x);
+            out.dpi_y = dpm_to_dpi(r.dpm_y);
+        }
+        return r.failure;
+    }
+    if (is_tiff(data) && !tiff_strips_inside(data))
+        return LoadFailure::Damaged;
+
+    init_reader_limit();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, extension.toLatin1());
+    reader.setAutoTransform(true);
+    if (reader.canRead()) {
+        // Qt's BMP reader gives a top-down picture's height as negative.
+        const QSize size_read = reader.size();
+        const qint64 pixels = std::abs(qint64(size_read.width())) * std::abs(qint64(size_read.height()));
+        if (pixels > max_pixels)
+            return LoadFailure::TooLarge;
+        if (!bytes_can_hold(data, pixels))
+            return LoadFailure::Damaged;
+        // Qt's JPEG and PNG readers would take damaged files; those never get here.
+        if (reader.format() == "jpeg" || reader.format() == "png")
+            return LoadFailure::Damaged;
+        if (want.isValid() && size_read.isValid()) {
+            const bool transposed = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            out.full_size = transposed ? size_read.transposed() : size_read; // as stored
+            const QSize reduced = reduced_size(size_read, transposed ? want.transposed() : want);
+            if (reduced != size_read)
+                reader.setScaledSize(reduced);
+        }
+        if (!reader.read(&out.image))
+            return LoadFailure::Damaged;
+        out.orientation_applied = true;
+        if (has_recorded_dpm(out.image) && out.image.dotsPerMeterX() > 0 && out.image.dotsPerMeterY() > 0) {
+            out.dpi_x = dpm_to_dpi(out.image.dotsPerMeterX());
+            out.dpi_y = dpm_to_dpi(out.image.dotsPerMeterY());
+        }
+        return LoadFailure::None;
+    }
+
+    const QString format = magick_io::read_format(data, extension);
+    if (format.isEmpty())
+        return LoadFailure::Unsupported;
+    QString magick_error;
+    const qint64 plausible = std::min(max_pixels, qint64(data.size()) * max_pixels_per_byte);
+    if (!magick_io::read(data, format, plausible, out.image, out.dpi_x, out.dpi_y, &magick_error))
+        return magick_error.startsWith(QStringLiteral("слишком большое")) && plausible == max_pixels
+                   ? LoadFailure::TooLarge
+                   : LoadFailure::Damaged;
+    return LoadFailure::None;
+}
+
+// Largest file read into memory to be decoded.
+constexpr qint64 max_file_bytes = qint64(1) << 30;
+
+void fail(LoadFailure why, LoadFailure* failure, QString* error)
+{
+    if (failure)
+        *failure = why;
+    set_error(error, load_failure_reason(why));
+}
+
+bool load_bytes_with(const QByteArray& data, const QString& extension, QImage& image, ImageMeta& meta,
+                     LoadFailure* failure, const LoadOptions& opt)
+{
+    if (failure)
+        *failure = LoadFailure::None;
+    if (data.isEmpty()) {
+        fail(LoadFailure::Empty, failure, nullptr);
+        return false;
+    }
+    exiv2_io::ExifRead exif;
+    exiv2_io::read_exif(data, exif); // a file Exiv2 does not know simply has no EXIF
+    Decoded decoded;
+    const LoadFailure why = decode(data, extension.toLower(), exif.orientation, opt.box, decoded);
+    if (why != LoadFailure::None) {
+        fail(why, failure, nullptr);
+        return false;
+    }
+    const int turn = decoded.orientation_applied ? 1 : exif.orientation;
+    QImage picture = decoded.orientation_applied ? std::move(decoded.image) : oriented(std::move(decoded.image), turn);
+    if (opt.box.isValid() && !picture.isNull()) {
+        // The whole picture's size, upright; readers that cannot decode reduced give it all.
+        QSize full = decoded.full_size.isValid() ? decoded.full_size : picture.size();
+        if (decoded.full_size.isValid() && turn >= 5 && turn <= 8)
+            full.transpose();
+        if (opt.full)
+            *opt.full = full;
+        // A DCT-scaled JPEG may exceed the box a little; only whole pictures are scaled here.
+        const QSize reduced = reduced_size(picture.size(), opt.box);
+        if (reduced != picture.size() && picture.size() == full)
+            picture = picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (!opt.exif) {
+        exif.has_exif = false;
+        exif.datetime.clear();
+        exif.datetime_original.clear();
+    }
+    to_display_format(picture);
+    if (picture.isNull()) {
+        fail(LoadFailure::OutOfMemory, failure, nullptr);
+        return false;
+    }
+    if (decoded.dpi_x <= 0 || decoded.dpi_y <= 0) {
+        decoded.dpi_x = exif.dpi_x;
+        decoded.dpi_y = exif.dpi_y;
+    }
+    image = std::move(picture);
+    meta = ImageMeta();
+    meta.has_exif = exif.has_exif;
+    meta.exif_datetime = exif.datetime;
+    meta.exif_datetime_original = exif.datetime_original;
+    meta.dpi_x = decoded.dpi_x;
+    meta.dpi_y = decoded.dpi_y;
+    return true;
+}
+
+bool load_file_with(const QString& path, QImage& image, ImageMeta& meta, QString* error, LoadFailure* failure,
+                    const LoadOptions& opt)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        fail(LoadFailure::NotFound, failure, error);
+        return false;
+    }
+    if (info.isDir()) {
+        fail(LoadFailure::Folder, failure, error);
+        return false;
+    }
+    // Pipes and devices are never opened: reading a FIFO would wait for a writer.
+    if (!info.isFile()) {
+        fail(LoadFailure::NotAFile, failure, error);
+        return false;
+    }
+    if (info.size() == 0) {
+        fail(LoadFailure::Empty, failure, error);
+        return false;
+    }
+    if (info.size() > max_file_bytes) {
+        fail(LoadFailure::TooLarge, failure, error);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(file.error() == QFileDevice::PermissionsError ? LoadFailure::NoPermission : LoadFailure::NotFound,
+             failure, error);
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (data.isEmpty()) {
+        fail(LoadFailure::Empty, failure, error);
+        return false;
+    }
+    LoadFailure why = LoadFailure::None;
+    if (!load_bytes_with(data, info.suffix(), image, meta, &why, opt)) {
+        fail(why, failure, error);
+        return false;
+    }
+    if (failure)
+        *failure = LoadFailure::None;
+    return true;
+}
 
 } // namespace
 
-bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error)
+bool load_bytes(const QByteArray& data, const QString& extension, QImage& image, ImageMeta& meta,
+                LoadFailure* failure)
 {
-    return load_with(path, image, meta, error, LoadOptions{});
+    return load_bytes_with(data, extension, image, meta, failure, LoadOptions{});
+}
+
+bool load(const QString& path, QImage& image, ImageMeta& meta, QString* error, LoadFailure* failure)
+{
+    return load_file_with(path, image, meta, error, failure, LoadOptions{});
 }
 
 bool load_pixels(const QString& path, QImage& image, QString* error)
 {
     ImageMeta unused;
-    return load_with(path, image, unused, error, LoadOptions{false, {}, nullptr});
+    return load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, nullptr});
 }
 
-bool load_preview(const QString& path, QSize box, QImage& preview, QSize& full_size, ImageMeta& meta,
-                  bool exif, QString* error)
+bool load_preview(const QString& path, QSize box, QImage& preview, QSize& full_size, ImageMeta& meta, bool exif,
+                  QString* error, LoadFailure* failure)
 {
     QSize full;
-    if (!load_with(path, preview, meta, error, LoadOptions{exif, box, &full}))
+    if (!load_file_with(path, preview, meta, error, failure, LoadOptions{exif, box, &full}))
         return false;
     full_size = full;
     return true;
@@ -298,166 +521,91 @@ void add_exif(const QString& path, ImageMeta& meta)
 
 namespace {
 
-bool load_with(const QString& path, QImage& image, ImageMeta& meta, QString* error, const LoadOptions& opt)
+bool save_failed(SaveFailure why, SaveFailure* failure, QString* error)
 {
-    init_reader_limit();
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        set_error(error, QStringLiteral("файл не найден"));
-        return false;
-    }
-    if (!info.isFile()) {
-        set_error(error, QStringLiteral("это не файл"));
-        return false;
-    }
-    if (info.size() == 0) {
-        set_error(error, QStringLiteral("пустой файл"));
-        return false;
-    }
-
-    QImage picture;
-    double dpi_x = 0, dpi_y = 0;
-    QString qt_error;
-    // HEIF/AVIF: libheif turns the picture upright by its own irot/imir; EXIF stays for the date.
-    const bool heif = heif_io::is_heif_file(path);
-    if (heif && !heif_io::read(path, max_pixels, picture, error))
-        return false;
-    if (!heif) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        if (reader.canRead()) {
-            const QSize size = reader.size();
-            if (size.isValid() && qint64(size.width()) * size.height() > max_pixels) {
-                set_error(error, QStringLiteral("слишком большое изображение: %1 x %2 точек").arg(size.width()).arg(size.height()));
-                return false;
-            }
-            const bool jpeg = reader.format() == "jpeg";
-            JpegCheck jpeg_check;
-            if (jpeg) {
-                jpeg_check = check_jpeg_file(path);
-                if (!jpeg_check.complete) {
-                    set_error(error, QStringLiteral("файл JPEG обрезан"));
-                    return false;
-                }
-            }
-            if (opt.box.isValid() && size.isValid()) {
-                const bool transposed = reader.transformation() & QImageIOHandler::TransformationRotate90;
-                if (opt.full)
-                    *opt.full = transposed ? size.transposed() : size;
-                const QSize reduced = jpeg ? jpeg_reduced_size(size, transposed, opt.box)
-                                           : reduced_size(size, transposed, opt.box);
-                if (reduced != size)
-                    reader.setScaledSize(reduced);
-            }
-            if (reader.read(&picture)) {
-                if (jpeg) {
-                    // JFIF's own density tells "none" apart from the screen default
-                    dpi_x = jpeg_check.dpi_x;
-                    dpi_y = jpeg_check.dpi_y;
-                } else if (has_recorded_dpm(picture)) {
-                    dpi_x = dpm_to_dpi(picture.dotsPerMeterX());
-                    dpi_y = dpm_to_dpi(picture.dotsPerMeterY());
-                }
-            } else {
-                qt_error = reader.errorString();
-            }
-        } else {
-            qt_error = reader.errorString();
-        }
-    }
-
-    if (picture.isNull()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            set_error(error, file.errorString());
-            return false;
-        }
-        const QByteArray data = file.readAll();
-        const QString format = magick_io::read_format(data, info.suffix().toLower());
-        if (format.isEmpty()) {
-            set_error(error, qt_error.isEmpty() ? QStringLiteral("неизвестный формат изображения") : qt_error);
-            return false;
-        }
-        if (!magick_io::read(data, format, max_pixels, picture, dpi_x, dpi_y, error))
-            return false;
-    }
-    if (opt.box.isValid() && !picture.isNull()) {
-        // Readers that cannot decode reduced (or did not know the size beforehand) give it all.
-        if (opt.full && !opt.full->isValid())
-            *opt.full = picture.size();
-        const QSize reduced = reduced_size(picture.size(), false, opt.box);
-        // A DCT-scaled JPEG may exceed the box a little; only whole pictures are scaled here.
-        if (reduced != picture.size() && opt.full && picture.size() == *opt.full)
-            picture = picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-
-    to_display_format(picture);
-    if (picture.isNull()) {
-        set_error(error, QStringLiteral("недостаточно памяти"));
-        return false;
-    }
-
-    exiv2_io::ExifRead exif;
-    if (opt.exif)
-        exiv2_io::read_exif(path, exif); // a file Exiv2 does not know simply has no EXIF
-    if (dpi_x <= 0 || dpi_y <= 0) {
-        dpi_x = exif.dpi_x;
-        dpi_y = exif.dpi_y;
-    }
-
-    image = std::move(picture);
-    meta = ImageMeta();
-    meta.has_exif = exif.has_exif;
-    meta.exif_datetime = exif.datetime;
-    meta.exif_datetime_original = exif.datetime_original;
-    meta.dpi_x = dpi_x;
-    meta.dpi_y = dpi_y;
-    return true;
+    if (failure)
+        *failure = why;
+    set_error(error, save_failure_reason(why));
+    return false;
 }
 
 } // namespace
 
-bool save(const QString& path, const QImage& image, const ImageMeta& meta, QString* error)
+// Names the reason a write failed: the shape of the path first (its checks need no errno), then
+// errno of the failed call, then a look at the file system.
+SaveFailure write_failure(const QString& path, int error_number, qint64 bytes)
 {
-    if (pdf_sheets::is_pdf_name(path) && !image.isNull()) // one page at the picture's own size
-        return pdf_sheets::write(path, 1, [&](int) { return pdf_sheets::Page{image, meta.dpi_x, meta.dpi_y}; },
-                                 QPageSize(), error);
+    const QFileInfo target(path);
+    if (target.isDir())
+        return SaveFailure::IsFolder;
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists() || !folder.isDir())
+        return SaveFailure::FolderMissing;
+    const SaveFailure by_errno = save_failure_for_errno(error_number);
+    if (by_errno != SaveFailure::Other)
+        return by_errno;
+    const QByteArray native = QFile::encodeName(folder.absoluteFilePath());
+    struct statvfs fs {};
+    if (::statvfs(native.constData(), &fs) == 0) {
+        if (fs.f_flag & ST_RDONLY)
+            return SaveFailure::ReadOnly;
+        if (quint64(fs.f_bavail) * fs.f_frsize < quint64(bytes))
+            return SaveFailure::NoSpace;
+    }
+    if (::access(native.constData(), W_OK) != 0)
+        return save_failure_for_errno(errno) == SaveFailure::ReadOnly ? SaveFailure::ReadOnly : SaveFailure::NoPermission;
+    return SaveFailure::Other;
+}
+
+bool save(const QString& path, const QImage& image, const ImageMeta& meta, QString* error, SaveFailure* failure)
+{
+    if (failure)
+        *failure = SaveFailure::None;
+    if (pdf_sheets::is_pdf_name(path) && !image.isNull()) { // one page at the picture's own size
+        if (pdf_sheets::write(path, 1, [&](int) { return pdf_sheets::Page{image, meta.dpi_x, meta.dpi_y}; },
+                              QPageSize(), error))
+            return true;
+        if (failure)
+            *failure = SaveFailure::Other;
+        return false;
+    }
     const SaveType* type = save_type_for(path);
     if (!type) {
+        if (failure)
+            *failure = SaveFailure::UnknownType;
         set_error(error, QStringLiteral("неизвестный тип файла: \"%1\"").arg(QFileInfo(path).suffix()));
         return false;
     }
     if (image.isNull()) {
+        if (failure)
+            *failure = SaveFailure::EncodeFailed;
         set_error(error, QStringLiteral("нет изображения для сохранения"));
         return false;
     }
+    if (QFileInfo(path).isDir())
+        return save_failed(SaveFailure::IsFolder, failure, error);
 
     // The whole file is made in memory first, so nothing touches the disk unless it is complete.
     QByteArray data;
-    if (type->writer == Writer::Qt) {
-        if (!encode_qt(image, *type, meta, data, error))
-            return false;
-    } else if (!magick_io::write(image, QLatin1String(type->format), meta.dpi_x, meta.dpi_y, data, error)) {
-        return false;
-    }
-    if (type->exif && meta.has_exif && !exiv2_io::write_exif(data, meta, error))
-        return false;
+    const bool encoded = type->writer == Writer::Qt
+                             ? encode_qt(image, *type, meta, data, nullptr)
+                             : magick_io::write(image, QLatin1String(type->format), meta.dpi_x, meta.dpi_y, data, nullptr);
+    if (!encoded || (type->exif && meta.has_exif && !exiv2_io::write_exif(data, meta, nullptr)))
+        return save_failed(SaveFailure::EncodeFailed, failure, error);
 
     // Temporary file in the target's folder, renamed over the target only when fully written.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        set_error(error, file.errorString());
-        return false;
-    }
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return save_failed(write_failure(path, errno, data.size()), failure, error);
     if (file.write(data) != data.size()) {
-        set_error(error, file.errorString());
+        const int write_errno = errno;
         file.cancelWriting();
-        return false;
+        return save_failed(write_failure(path, write_errno, data.size()), failure, error);
     }
-    if (!file.commit()) {
-        set_error(error, file.errorString());
-        return false;
-    }
+    errno = 0;
+    if (!file.commit())
+        return save_failed(write_failure(path, errno, data.size()), failure, error);
     return true;
 }
 

@@ -142,7 +142,7 @@ bool ImageView::LoadFromFile(const QString& path)
     QImage loaded;
     ImageMeta loaded_meta;
     QString error;
-    if (!image_file::load(path, loaded, loaded_meta, &error)) {
+    if (!image_file::load(path, loaded, loaded_meta, &error, &last_load_failure_)) {
         last_error_ = error;
         return false;
     }

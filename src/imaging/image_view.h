@@ -6,6 +6,7 @@
 // preview, crops and quarter turns become the photo's edits, and image() renders the full
 // resolution picture on demand; everything still speaks full-resolution image pixels.
 #include "image_meta.h"
+#include "load_failure.h"
 #include "view_geometry.h"
 
 #include <QImage>
@@ -45,6 +46,7 @@ public:
     bool LoadFromFile(const QString& path); // image and meta; unchanged on failure
     bool SaveToFile(const QString& path);   // by extension, JPEG quality 100
     QString last_error() const { return last_error_; }
+    LoadFailure last_load_failure() const { return last_load_failure_; } // of the last LoadFromFile
 
     void Fit();                 // whole image visible, largest scale that fits
     double zoom() const { return zoom_; }
@@ -104,6 +106,7 @@ private:
     std::shared_ptr<Photo> photo_;
     qint64 version_ = 1;  // bumped whenever the picture changes
     QString last_error_;
+    LoadFailure last_load_failure_ = LoadFailure::None;
     double zoom_ = 1.0;
     bool fit_ = true;     // zoom follows the widget size
     QPointF offset_;      // view position of the image's top-left corner

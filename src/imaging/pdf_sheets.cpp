@@ -1,11 +1,14 @@
 #include "pdf_sheets.h"
 
+#include "image_file.h"
 #include "print_sheet.h"
 
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace pdf_sheets {
 
@@ -71,8 +74,9 @@ bool write(const QString& path, int count, const std::function<Page(int)>& page_
         return false;
     }
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        set_error(error, file.errorString());
+        set_error(error, save_failure_reason(image_file::write_failure(path, errno, 0)));
         return false;
     }
     WholeWrites device(file);
@@ -93,12 +97,12 @@ bool write(const QString& path, int count, const std::function<Page(int)>& page_
         writer.setPageSize(page_size.isValid() ? page_size : true_size(page));
         if (i == 0) {
             if (!painter.begin(&writer)) {
-                set_error(error, file.errorString());
+                set_error(error, save_failure_reason(image_file::write_failure(path, errno, 0)));
                 file.cancelWriting();
                 return false;
             }
         } else if (!writer.newPage()) {
-            set_error(error, file.errorString());
+            set_error(error, save_failure_reason(image_file::write_failure(path, errno, 0)));
             file.cancelWriting();
             return false;
         }
@@ -110,12 +114,12 @@ bool write(const QString& path, int count, const std::function<Page(int)>& page_
     }
     // flush() reports what is still buffered; commit() alone may not.
     if (!painter.end() || device.failed() || !file.flush()) {
-        set_error(error, file.errorString());
+        set_error(error, save_failure_reason(image_file::write_failure(path, errno, 0)));
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        set_error(error, file.errorString());
+        set_error(error, save_failure_reason(image_file::write_failure(path, errno, 0)));
         return false;
     }
     return true;

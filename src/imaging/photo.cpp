@@ -357,7 +357,7 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
     const QFileInfo info(path);
     if (!info.isFile()) {
         // Unreadable as a photo: the decoder's own reasons apply.
-        image_file::load_preview(path, box, s.preview, s.full_size, s.meta, false, &s.error);
+        image_file::load_preview(path, box, s.preview, s.full_size, s.meta, false, &s.error, &s.failure);
         if (s.error.isEmpty())
             s.error = QStringLiteral("это не файл");
         return s;
@@ -389,7 +389,7 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
         return s;
     }
     QFile::setPermissions(copy, QFileDevice::ReadOwner);
-    if (!image_file::load_preview(copy, box, s.preview, s.full_size, s.meta, false, &s.error)) {
+    if (!image_file::load_preview(copy, box, s.preview, s.full_size, s.meta, false, &s.error, &s.failure)) {
         QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile::remove(copy);
         s.preview = QImage();
@@ -402,7 +402,7 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
 PhotoSource read_private_copy(const QString& copy, QSize box)
 {
     PhotoSource s;
-    if (image_file::load_preview(copy, box, s.preview, s.full_size, s.meta, false, &s.error))
+    if (image_file::load_preview(copy, box, s.preview, s.full_size, s.meta, false, &s.error, &s.failure))
         s.copy = copy;
     else
         s.preview = QImage();

@@ -4,6 +4,7 @@
 // plus edits only when asked for, and only a few of them are held at a time; previews live in a
 // cache under a fixed budget and are decoded ahead on a worker thread.
 #include "image_meta.h"
+#include "load_failure.h"
 #include "photo_edits.h"
 #include "photo_geometry.h"
 
@@ -76,6 +77,7 @@ struct PhotoSource {
     QSize full_size;     // EXIF orientation applied
     ImageMeta meta;      // without EXIF yet
     QString error;       // why it was refused
+    LoadFailure failure = LoadFailure::None; // the same as a reason code (read failures)
     bool copy_failed = false; // refused because no copy could be made (disk full, ...)
 };
 PhotoSource read_photo_source(const QString& path, const QString& folder, QSize box);

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -448,11 +449,20 @@ void Tform_layout::SpeedButton3Click()
         out.written = image_file::save(out.target, image, meta, &out.error);
     });
     int finished = 0;
+    bool told = false;
     for (int i = 0; i < n && !run_progress->cancelled(); ++i) {
         set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(n));
         pool.wait(i);
         pool.release(i);
         finished = i + 1;
+        const SheetOutput& out = outputs[size_t(i)];
+        // The operator hears of the first failure with its reason; the status counts them all.
+        if (!out.written && !told) {
+            told = true;
+            dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
+                                  .arg(QDir::toNativeSeparators(out.target),
+                                       out.error.isEmpty() ? QStringLiteral("нет изображения") : out.error));
+        }
         run_progress->step(finished);
     }
     const bool cancelled = finished < n;

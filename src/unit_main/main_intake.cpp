@@ -2,6 +2,7 @@
 #include "caption.h"
 #include "dialogs.h"
 #include "image_view.h"
+#include "load_failure.h"
 #include "memory_probe.h"
 #include "photo.h"
 #include "photo_page.h"
@@ -175,6 +176,7 @@ void Tform_main::add_new_image_from_file(const QString& newfilename)
     PhotoSource source = take_source(newfilename);
     const bool copy_failed = source.copy_failed;
     const QString why = source.error;
+    const LoadFailure failure = source.failure;
     const std::shared_ptr<Photo> photo = make_photo(std::move(source));
     if (!p || !photo) {
         if (!p)
@@ -184,7 +186,7 @@ void Tform_main::add_new_image_from_file(const QString& newfilename)
                                              "Файл не добавлен.")
                                   .arg(name, why));
         else
-            dialogs().message(QStringLiteral("Не удалось загрузить файл (формат не поддерживается): ") + name);
+            dialogs().message(load_failure_message(failure, name));
         if (!p)
             return; // the message box ran the event loop and a command removed it already
         // The page goes; the one after it (the first, as it was the last) becomes current.

@@ -1,0 +1,23 @@
+#pragma once
+// Time a call takes: processor time of this thread (what the operator waits for on an idle
+// machine; a shared test machine stretches wall time) and wall time (catches waiting).
+#include <QElapsedTimer>
+
+#include <ctime>
+
+struct CpuClock {
+    timespec start_{};
+    QElapsedTimer wall_;
+    CpuClock()
+    {
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start_);
+        wall_.start();
+    }
+    qint64 cpu_ms() const
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return (now.tv_sec - start_.tv_sec) * 1000 + (now.tv_nsec - start_.tv_nsec) / 1000000;
+    }
+    qint64 wall_ms() const { return wall_.elapsed(); }
+};

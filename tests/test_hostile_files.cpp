@@ -1,0 +1,192 @@
+// Hostile and damaged files dropped on the main window: each is refused with its true reason,
+// quickly and without a big allocation, and nothing else changes.
+#include "cpu_clock.h"
+#include "crafted_files.h"
+#include "forms.h"
+#include "image_file.h"
+#include "test_support.h"
+#include "unit_thumb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VESMARK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VESMARK_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+constexpr qint64 mb = 1024 * 1024;
+
+qint64 status_kb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts a new peak of the resident set (Linux 4.0 and later); false where that is not possible.
+bool reset_peak_memory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+struct WindowState {
+    int pages = 0;
+    int current = -1;
+    QStringList captions;
+    int thumbs = 0;
+    QString status;
+    bool info_visible = false;
+    bool operator==(const WindowState&) const = default;
+};
+
+WindowState window_state()
+{
+    WindowState s;
+    s.pages = form_main->page_count();
+    s.current = form_main->current_index();
+    for (int i = 0; i < s.pages; ++i)
+        s.captions << form_main->page(i)->caption();
+    s.thumbs = int(form_thumb->thumbs().size());
+    s.status = form_main->status_text();
+    s.info_visible = !form_main->info_panel->isHidden();
+    return s;
+}
+
+} // namespace
+
+class TestHostileFiles : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString good_;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        good_ = write("good.jpg", crafted::encode(crafted::noisy_image(640, 480), "jpeg", 90));
+    }
+    void init()
+    {
+        create_forms();
+        ScriptedDialogs script;
+        form_main->WMDropFiles({good_});
+        QCOMPARE(form_main->page_count(), 1);
+        QVERIFY(script.messages.isEmpty());
+    }
+    void cleanup() { destroy_forms(); }
+
+    void refused_with_reason_data();
+    void refused_with_reason();
+    void six_chunk_bombs_in_one_drop();
+};
+
+void TestHostileFiles::refused_with_reason_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<LoadFailure>("failure");
+    const QByteArray photo = crafted::encode(crafted::noisy_image(600, 600, 11), "jpeg", 95);
+    const QByteArray png = crafted::encode(crafted::noisy_image(300, 200), "png");
+
+    QTest::newRow("scan bomb") << write("scan-bomb.jpg", crafted::scan_bomb_jpeg()) << LoadFailure::Damaged;
+    QTest::newRow("png 2 GB pCAL chunk") << write("pcal.png", crafted::png_length_bomb("pCAL")) << LoadFailure::Damaged;
+    QTest::newRow("png 2 GB iTXt chunk") << write("itxt.png", crafted::png_length_bomb("iTXt")) << LoadFailure::Damaged;
+    QTest::newRow("jpeg cut in half") << write("half.jpg", crafted::jpeg_cut_in_half(photo)) << LoadFailure::Damaged;
+    QTest::newRow("jpeg 64 KB zeroed") << write("zeroed.jpg", crafted::jpeg_zeroed_middle(photo)) << LoadFailure::Damaged;
+    QTest::newRow("png bad CRC") << write("crc.png", crafted::png_bad_crc(png)) << LoadFailure::Damaged;
+    QTest::newRow("png bad Adler") << write("adler.png", crafted::png_bad_adler(png)) << LoadFailure::Damaged;
+    QTest::newRow("tiny jpeg, 15800 x 15800") << write("tiny-huge.jpg", crafted::tiny_huge_jpeg()) << LoadFailure::Damaged;
+    QTest::newRow("tiny tiff, 15000 x 15000") << write("tiny-huge.tif", crafted::tiny_huge_tiff()) << LoadFailure::Damaged;
+    QTest::newRow("jpeg of 20000 x 20000") << write("too-large.jpg", crafted::tiny_huge_jpeg(20000)) << LoadFailure::TooLarge;
+    QTest::newRow("empty file") << write("empty.jpg", {}) << LoadFailure::Empty;
+    QTest::newRow("text file") << write("notes.txt", "not a picture\n") << LoadFailure::Unsupported;
+    QTest::newRow("missing file") << dir_.filePath("missing.jpg") << LoadFailure::NotFound;
+
+    const QString fifo = dir_.filePath("pipe.jpg");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::newRow("fifo") << fifo << LoadFailure::NotAFile;
+    QVERIFY(QDir(dir_.path()).mkpath("folder.jpg"));
+    QTest::newRow("folder") << dir_.filePath("folder.jpg") << LoadFailure::Folder;
+    const QString locked = write("locked.jpg", photo);
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    QTest::newRow("no permission") << locked << LoadFailure::NoPermission;
+}
+
+void TestHostileFiles::refused_with_reason()
+{
+    QFETCH(QString, path);
+    QFETCH(LoadFailure, failure);
+    if (failure == LoadFailure::NoPermission && QFile(path).open(QIODevice::ReadOnly))
+        QSKIP("this user reads files without read permission (root): no way to make one unreadable");
+
+    ScriptedDialogs script;
+    const WindowState before = window_state();
+    const qint64 rss_before = status_kb("VmRSS:");
+    const bool peak_known = reset_peak_memory();
+    const CpuClock clock;
+    form_main->WMDropFiles({path});
+    const qint64 cpu = clock.cpu_ms();
+    const qint64 peak_kb = status_kb("VmHWM:");
+
+    qInfo("%s: %lld ms processor, %lld ms wall, peak %lld MB over %lld MB", QTest::currentDataTag(), cpu,
+          clock.wall_ms(), (peak_kb - rss_before) / 1024, rss_before / 1024);
+    QCOMPARE(script.messages, QStringList{load_failure_message(failure, QFileInfo(path).fileName())});
+    QVERIFY2(cpu < 2000, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
+    QVERIFY2(clock.wall_ms() < 10000, "no waiting either");
+    QVERIFY(window_state() == before);
+#ifndef VESMARK_SANITIZED
+    if (peak_known && rss_before > 0 && peak_kb > 0) {
+        const qint64 added = (peak_kb - rss_before) * 1024;
+        QVERIFY2(added < 300 * mb, qPrintable(QStringLiteral("%1 MB more at the peak").arg(added / mb)));
+    }
+#else
+    (void)peak_known;
+    (void)rss_before;
+    (void)peak_kb;
+#endif
+}
+
+void TestHostileFiles::six_chunk_bombs_in_one_drop()
+{
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i)
+        paths << write(QStringLiteral("bomb-%1.png").arg(i), crafted::png_length_bomb(i % 2 ? "pCAL" : "iTXt"));
+    paths.insert(3, good_);
+    ScriptedDialogs script;
+    const CpuClock clock;
+    form_main->WMDropFiles(paths);
+    QVERIFY2(clock.cpu_ms() < 2000, qPrintable(QStringLiteral("%1 ms").arg(clock.cpu_ms())));
+    QCOMPARE(script.messages.size(), 6);
+    for (const QString& m : std::as_const(script.messages))
+        QVERIFY(m.startsWith(QStringLiteral("Не удалось загрузить файл (файл повреждён или обрезан): bomb-")));
+    QCOMPARE(form_main->page_count(), 2);
+    QCOMPARE(form_thumb->thumbs().size(), 2);
+}
+
+QTEST_MAIN(TestHostileFiles)
+#include "test_hostile_files.moc"
