@@ -2,7 +2,10 @@
 // window as the program does, drops them, crops a few (one too coarse for its format) and
 // leaves a selection drawn. With "board" the thumbnail window is shown laid out in a grid.
 // "hint" stops right after the drop; "dialog" opens the save dialog over the window.
-// Usage: vesmark_desk <count> [board|empty|hint|dialog]   (screenshots are taken from outside)
+// "faces-portrait" and "faces-landscape" drop camera-size photos with a face near the top (from
+// Debian's OpenCV sample picture) with the automatic frame and orientation ticked.
+// Usage: vesmark_desk <count> [board|empty|hint|dialog|faces-portrait|faces-landscape]
+// (screenshots are taken from outside)
 #include "controls.h"
 #include "dialogs.h"
 #include "forms.h"
@@ -11,6 +14,7 @@
 #include "unit_thumb.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,8 +57,27 @@ int main(int argc, char** argv)
         photo(i, size).save(path, "JPEG", 85);
         files << path;
     }
+    if (mode.startsWith(QLatin1String("faces"))) {
+        // The sample's head, scaled so the face is about a tenth of the photo's short side.
+        QImage sample(QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg"));
+        const QImage head = sample.copy(QRect(170, 40, 180, 170)).scaledToWidth(900, Qt::SmoothTransformation);
+        files.clear();
+        for (int i = 0; i < 2; ++i) {
+            const bool portrait = mode.endsWith(QLatin1String("portrait"));
+            QImage img = photo(i, portrait ? QSize(3000, 4000) : QSize(4000, 3000));
+            QPainter(&img).drawImage(QPoint(i == 0 ? 200 : img.width() - head.width() - 300, 60), head);
+            const QString path = dir.filePath(QStringLiteral("face%1.jpg").arg(i + 1));
+            img.save(path, "JPEG", 90);
+            files << path;
+        }
+    }
     dialogs().message = [](const QString& text) { qWarning("message: %s", qPrintable(text)); };
     create_forms();
+    if (mode.startsWith(QLatin1String("faces"))) {
+        form_main->auto_frame->setChecked(true);
+        form_main->auto_orientation->setChecked(true);
+        form_main->maket_2_check->setChecked(true);
+    }
     show_main_window();
     QTimer::singleShot(500, [&] {
         if (mode == QLatin1String("empty")) {
@@ -62,7 +85,7 @@ int main(int argc, char** argv)
             return;
         }
         form_main->WMDropFiles(files);
-        if (mode == QLatin1String("hint"))
+        if (mode == QLatin1String("hint") || mode.startsWith(QLatin1String("faces")))
             return;
         if (mode == QLatin1String("dialog")) {
             QString path = dir.filePath(QStringLiteral("заказ.jpg"));

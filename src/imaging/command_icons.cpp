@@ -65,7 +65,7 @@ QIcon drawn(Command c)
     case Command::SheetSave:
     case Command::SheetSaveAll: return glyph(QStringLiteral("⇩"), blue);
     case Command::Close: return glyph(QStringLiteral("✕"), dark);
-    case Command::CropAll: return glyph(QStringLiteral("⛶"), blue);
+    case Command::CropAll: return glyph(QStringLiteral("✂"), blue);
     case Command::SheetOpen: return glyph(QStringLiteral("⇧"), blue);
     case Command::SheetPrint: return glyph(QStringLiteral("⎙"), dark);
     }

@@ -67,8 +67,8 @@ QList<QRect> detect(const QImage& picture)
         cv::Mat equalised;
         cv::equalizeHist(view, equalised);
         std::vector<cv::Rect> faces;
-        // Faces smaller than 1/32 of the long side are too small to matter for a print's frame.
-        const int min_face = std::max(24, std::max(gray.width(), gray.height()) / 32);
+        // Down to 20 pixels at 1024: the faces of a group photo still count for its frame.
+        const int min_face = std::max(20, std::max(gray.width(), gray.height()) / 52);
         cascade->detectMultiScale(equalised, faces, 1.2, 5, 0, cv::Size(min_face, min_face));
         for (const cv::Rect& f : faces)
             found.append(QRect(int(f.x / scale), int(f.y / scale), int(f.width / scale), int(f.height / scale)) &
