@@ -3,6 +3,7 @@
 // (resize to print size, composite onto the template at the slot, write JPEG quality 100).
 //
 // Usage: vesmark_bench_compose [photos=8] [width=6000] [height=4000]
+#include "bench_support.h"
 #include "dialogs.h"
 #include "formats.h"
 #include "forms.h"
@@ -27,18 +28,6 @@
 #include <cstdio>
 
 namespace {
-// Peak resident set of this process (VmHWM), megabytes; 0 when unknown.
-double peak_megabytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
 // A photo-like picture: smooth gradients with fine detail, so JPEG has work to do.
 QImage camera_photo(int w, int h, int seed)
 {

@@ -9,6 +9,7 @@
 //
 // order prints the composition's peak resident memory and the longest gap between two turns of
 // the event loop while it runs. Time the two against each other from outside, pair by pair.
+#include "bench_support.h"
 #include "dialogs.h"
 #include "formats.h"
 #include "forms.h"
@@ -40,18 +41,6 @@ constexpr int distinct = 24; // files; photo i is file i % distinct
 QString fixture(int i)
 {
     return QStringLiteral("%1/photo%2.jpg").arg(fixtures).arg(i % distinct, 2, 10, QLatin1Char('0'));
-}
-
-// Peak resident set of this process (VmHWM), megabytes.
-double peak_megabytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
 }
 
 // A camera-like picture: broad gradients, a few soft shapes, sensor noise.

@@ -19,18 +19,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-QImage noisy(int w, int h, int seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb((x * 255 / w) ^ int(rng.bounded(30)), (y * 255 / h) ^ int(rng.bounded(30)), 90));
-    return img;
-}
-} // namespace
-
 class TestAutoCrop : public QObject {
     Q_OBJECT
 private slots:
@@ -57,7 +45,7 @@ void TestAutoCrop::initTestCase()
     sizes_ = {{600, 400}, {400, 600}, {500, 500}, {360, 640}, {640, 480}};
     for (int i = 0; i < sizes_.size(); ++i) {
         const QString path = dir_.filePath(QStringLiteral("p%1.png").arg(i));
-        QVERIFY(noisy(sizes_[i].width(), sizes_[i].height(), i + 1).save(path));
+        QVERIFY(noisy_image(sizes_[i].width(), sizes_[i].height(), i + 1).save(path));
         files_ << path;
     }
 }
@@ -130,7 +118,7 @@ void TestAutoCrop::crop_all_mixed_set()
         bool centred = false;
         for (int dx : {0, -1})
             for (int dy : {0, -1})
-                centred = centred || image == noisy(photo.width(), photo.height(), i + 1)
+                centred = centred || image == noisy_image(photo.width(), photo.height(), i + 1)
                                                   .copy(QRect(QPoint((photo.width() - got.width() + 1) / 2 + dx,
                                                                      (photo.height() - got.height() + 1) / 2 + dy),
                                                               got));

@@ -23,22 +23,13 @@
 #include <csignal>
 
 namespace {
-QImage noisy(int w, int h, int seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb((x * 255 / w) ^ int(rng.bounded(40)), (y * 255 / h) ^ int(rng.bounded(40)), seed * 30));
-    return img;
-}
 
 QStringList make_photos(const QString& folder)
 {
     QStringList files;
     for (int i = 0; i < 3; ++i) {
         const QString path = folder + QStringLiteral("/photo%1.%2").arg(i + 1).arg(i == 1 ? "png" : "jpg");
-        noisy(640 - 40 * i, 420 + 30 * i, i + 1).save(path, nullptr, 95);
+        noisy_image(640 - 40 * i, 420 + 30 * i, i + 1).save(path, nullptr, 95);
         files << path;
     }
     return files;

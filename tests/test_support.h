@@ -6,6 +6,7 @@
 #include "unit_main.h"
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTabWidget>
 
@@ -28,6 +29,19 @@ inline void remove_all_photo_pages()
         form_main->SPages->removeTab(0);
         delete w;
     }
+}
+
+// Gradients under noise: every pixel differs from its neighbours, so a crop off by one shows.
+inline QImage noisy_image(int w, int h, int seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng{quint32(seed)};
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb((x * 255 / w) ^ int(rng.bounded(30)), (y * 255 / h) ^ int(rng.bounded(30)), (seed * 30) & 255);
+    }
+    return img;
 }
 
 // A flat picture of one colour.
