@@ -358,6 +358,8 @@ void TestPhoto::neighbours_decoded_ahead()
     QVERIFY(QFileInfo::exists(big));
     ScriptedDialogs scripted;
     create_forms();
+    // Sanitizer builds reserve shadow memory: the intake guard must not see it.
+    form_main->memory_probe = [] { return quint64(100) << 20; };
     QStringList files;
     for (int i = 0; i < 20; ++i)
         files << big;
