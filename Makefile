@@ -27,6 +27,7 @@ SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" -DVESMARK_
 export ASAN_OPTIONS = halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
+export LSAN_OPTIONS = suppressions=$(CURDIR)/scripts/lsan.supp
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
