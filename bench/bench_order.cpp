@@ -3,8 +3,8 @@
 //
 //   vesmark_bench_order make            camera-like fixtures, made once into /tmp (24 and 12 MP,
 //                                       JPEG quality 90, 4:2:0, gradients and noise)
-//   vesmark_bench_order order [N=300]   the program's own commands: "Выполнить компоновку" with
-//                                       each photo decoded from its file on demand, then "Сохранить все..."
+//   vesmark_bench_order order [N=300]   the program's own photos (private copy, preview, crop as an
+//                                       edit) and commands: "Выполнить компоновку", then "Сохранить все..."
 //   vesmark_bench_order floor [N=300]   one thread, no program: decode, crop, scale, place, encode
 //
 // order prints the composition's peak resident memory and the longest gap between two turns of
@@ -13,8 +13,10 @@
 #include "dialogs.h"
 #include "formats.h"
 #include "forms.h"
+#include "photo.h"
 #include "photo_page.h"
 #include "print_runs.h"
+#include "run_folder.h"
 #include "sheet_slots.h"
 #include "unit_layout.h"
 #include "unit_main.h"
@@ -137,22 +139,20 @@ int run_order(int n)
     const QString out = out_folder("order");
     create_forms();
     form_main->if_comment->setChecked(false);
-    // The photo's picture is decoded from its file when the run asks for it, as the program's
-    // own photo model does from its private copy; the page itself holds a small preview only.
-    QHash<const PhotoPage*, Planned> by_page;
-    const QImage preview(160, 120, QImage::Format_RGB32);
+    // Every photo as the program holds it: a private copy with a preview, cropped as an edit;
+    // the run renders each one at full size from its copy. Taking them in is not timed.
     for (int i = 0; i < n; ++i) {
         const QString caption = QStringLiteral("photo%1.jpg <12.05.2016>").arg(i + 1);
         auto* p = new PhotoPage(form_main->SPages, caption);
         form_main->SPages->addTab(p, caption);
+        const std::shared_ptr<Photo> photo =
+            make_photo(read_photo_source(photos[i].file, run_folder::path(), photo_cache::preview_box()));
+        if (!photo)
+            return 1;
+        photo->crop(photos[i].crop);
+        p->view()->set_photo(photo);
         p->set_tag(photos[i].code);
-        p->view()->set_image(preview);
-        by_page.insert(p, photos[i]);
     }
-    picture_source_of() = [&](const PhotoPage* page) -> PictureSource {
-        const Planned planned = by_page.value(page);
-        return [planned](QString*) { return decode(planned); };
-    };
 
     QElapsedTimer clock, turn;
     qint64 longest_gap = 0;
@@ -187,7 +187,8 @@ int run_order(int n)
     turn.start();
     ticker.start();
     form_main->SpeedButton5Click();
-    std::printf("order: %d photos, %d sheets; composition %lld ms, save all %lld ms\n", n, sheets, compose_ms, save_ms);
+    std::printf("order: %d photos, %d sheets; composition %lld ms, save all %lld ms, together %lld ms\n", n, sheets,
+                compose_ms, save_ms, compose_ms + save_ms);
     std::printf("peak resident: %.0f MB before, %.0f MB at the end of the composition (all sheets in the window), "
                 "%.0f MB overall\n", before, compose_peak, peak_megabytes());
     std::printf("longest gap between event-loop turns during the composition: %lld ms\n", longest_gap);
@@ -198,6 +199,8 @@ int run_order(int n)
 
 int run_floor(int n)
 {
+    QElapsedTimer clock;
+    clock.start();
     const QList<Planned> photos = plan(n);
     const QString out = out_folder("floor");
     int written = 0;
@@ -233,7 +236,8 @@ int run_floor(int n)
         if (placed != 0)
             flush();
     }
-    std::printf("floor: %d photos, %d sheets; peak resident %.0f MB\n", n, written, peak_megabytes());
+    std::printf("floor: %d photos, %d sheets in %lld ms; peak resident %.0f MB\n", n, written, clock.elapsed(),
+                peak_megabytes());
     return 0;
 }
 } // namespace
