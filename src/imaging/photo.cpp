@@ -91,6 +91,19 @@ public:
         pending_.remove(id); // a running decode finishes on its own; its result is dropped
     }
 
+    // Keeps only the most recently used preview (the photo on screen).
+    void release()
+    {
+        harvest();
+        quint64 newest = 0, used = 0;
+        for (auto it = held_.begin(); it != held_.end(); ++it)
+            if (it->used >= used) {
+                used = it->used;
+                newest = it.key();
+            }
+        evict(newest, 0);
+    }
+
     bool held(quint64 id) const { return held_.contains(id); }
     qint64 bytes() const { return bytes_; }
     int count() const { return int(held_.size()); }
@@ -146,9 +159,9 @@ private:
         }
     }
 
-    void evict(quint64 keep)
+    void evict(quint64 keep, qint64 budget = photo_cache::preview_budget)
     {
-        while (bytes_ > photo_cache::preview_budget && held_.size() > 1) {
+        while (bytes_ > budget && held_.size() > 1) {
             auto oldest = held_.end();
             for (auto it = held_.begin(); it != held_.end(); ++it)
                 if (it.key() != keep && (oldest == held_.end() || it->used < oldest->used))
@@ -443,6 +456,11 @@ void set_preview_box(QSize box)
 {
     explicit_box = box;
     previews().set_box(preview_box());
+}
+
+void release_previews()
+{
+    previews().release();
 }
 
 qint64 preview_bytes()

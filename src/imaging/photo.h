@@ -101,6 +101,10 @@ constexpr int full_pictures = 2;
 QSize preview_box();
 void set_preview_box(QSize box); // tests and benchmarks
 
+// Drops every preview but the one on screen: a composition or an export needs the memory more,
+// and previews come back when their photos are shown.
+void release_previews();
+
 qint64 preview_bytes();
 int previews_held();
 int full_held();

@@ -13,6 +13,7 @@
 #include "image_file.h"
 #include "image_view.h"
 #include "memory_probe.h"
+#include "photo.h"
 #include "photo_page.h"
 #include "print_runs.h"
 #include "run_folder.h"
@@ -280,6 +281,7 @@ void Tform_main::SpeedButton5Click()
         }
     }
 
+    photo_cache::release_previews(); // the run needs the memory more
     run_progress->start(int(jobs.size()), true, {this});
     ComposeRun run(jobs, stamp_settings(), program_folder);
     int placed[format_count + 1] = {};

@@ -9,6 +9,7 @@
 #include "formats.h"
 #include "image_file.h"
 #include "image_view.h"
+#include "photo.h"
 #include "photo_page.h"
 #include "print_runs.h"
 #include "run_progress.h"
@@ -68,6 +69,7 @@ void Tform_main::SpeedButton7Click()
     const int total = int(jobs.size());
     const std::optional<StampSettings> stamp = stamp_settings();
 
+    photo_cache::release_previews(); // the run needs the memory more
     run_progress->start(total, true, {this});
     OrderedPool pool(total, 2, 2, [&](int k) {
         ExportJob& job = jobs[size_t(k)];
