@@ -18,6 +18,10 @@
 #include <atomic>
 #include <deque>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::atomic<quint64> next_id{1};
@@ -461,6 +465,9 @@ void set_preview_box(QSize box)
 void release_previews()
 {
     previews().release();
+#ifdef __GLIBC__
+    malloc_trim(0); // the freed previews lie inside the heap: hand their pages back
+#endif
 }
 
 qint64 preview_bytes()

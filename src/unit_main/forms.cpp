@@ -1,9 +1,5 @@
 #include "forms.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -35,13 +31,7 @@ void use_russian()
 
 void create_forms()
 {
-#ifdef __GLIBC__
-    // Pictures (previews, prints, sheets) are megabytes each: give them their own mappings, so
-    // the memory of those a run or a cache lets go returns to the system at once instead of
-    // staying in the heap.
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
-    (void)mapped;
-#endif
+
     use_russian();
     use_icon_theme();
     // A compact face: the side panels are 231 px wide and every caption must stay whole.
