@@ -1,6 +1,5 @@
 #include "heif_io.h"
 
-#include <QFile>
 
 #include <libheif/heif.h>
 
@@ -63,14 +62,6 @@ bool is_heif(const QByteArray& head)
         if (still_image_brand(head.mid(at, 4)))
             return true;
     return false;
-}
-
-bool is_heif_file(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return is_heif(file.read(256));
 }
 
 bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* error)

@@ -10,7 +10,6 @@ namespace heif_io {
 
 // Whether the first bytes of a file are an ISO media 'ftyp' box of a HEIF or AVIF still image.
 bool is_heif(const QByteArray& head);
-bool is_heif_file(const QString& path);
 
 // Decodes the primary picture of the file (Format_RGB32, or ARGB32 with alpha). Pictures of
 // more than max_pixels are refused from the declared size, before anything is decoded.
