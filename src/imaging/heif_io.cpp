@@ -1,6 +1,5 @@
 #include "heif_io.h"
 
-
 #include <libheif/heif.h>
 
 #include <memory>

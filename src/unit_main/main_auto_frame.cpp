@@ -18,11 +18,20 @@ QList<QRect> Tform_main::faces_on(ImageView* view)
 {
     if (!view || !face_detect::available())
         return {};
-    // Found on the preview (never the full picture) and remembered per photo and edit state,
+    // Found on the preview (never the full picture) and remembered per photo and framing,
     // so coming back to a photo costs nothing.
     static QHash<QString, QList<QRect>> known;
     const auto& photo = view->photo();
-    const QString key = photo ? QStringLiteral("%1/%2").arg(photo->id()).arg(photo->edits().size()) : QString();
+    // The picture as it is now: the source's part it shows and how it is turned.
+    const PhotoFrame f = photo ? photo->frame() : PhotoFrame{};
+    const QString key = photo ? QStringLiteral("%1/%2,%3,%4,%5/%6")
+                                    .arg(photo->id())
+                                    .arg(f.rect.x())
+                                    .arg(f.rect.y())
+                                    .arg(f.rect.width())
+                                    .arg(f.rect.height())
+                                    .arg(f.quarters)
+                              : QString();
     if (!key.isEmpty())
         if (auto it = known.constFind(key); it != known.constEnd())
             return *it;
