@@ -256,10 +256,13 @@ int main(int argc, char** argv)
         photo_cache::wait_for_worker();
         ImageView* v = form_main->current_view();
         v->select(QRect(100, 100, 4000, 4000));
+        // The window finishes painting the switch and the selection while the operator looks.
+        QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
         form_main->do_crop();
-        v->repaint();
+        // Until everything the crop changed is painted and its queued work has run.
+        QCoreApplication::processEvents();
         crop_ms.push_back(ms(t));
     }
 
@@ -341,7 +344,7 @@ int main(int argc, char** argv)
     std::printf("%-58s %12.1f %12s\n", "24 MP reduced decode (1500x1000, DCT), ms", median(reduced24), "");
     std::printf("%-58s %12.2f %12s\n", "far switch / reduced decode",
                 median(far_reduced_ms) > 0 ? median(far_ms) / median(far_reduced_ms) : 0, "<= 1.2");
-    std::printf("%-58s %12.1f %12s\n", "crop of one photo (do_crop + repaint), ms (median)", median(crop_ms), "<= 15");
+    std::printf("%-58s %12.1f %12s\n", "crop of one photo (do_crop + all it repaints), ms (median)", median(crop_ms), "<= 15");
     std::printf("%-58s %12.1f %12s\n", "crop, worst, ms", crop_ms.empty() ? 0 : *std::max_element(crop_ms.begin(), crop_ms.end()), "");
     std::printf("%-58s %12.2f %12s\n",
                 qPrintable(QStringLiteral("removing the last photo of %1, ms (median)").arg(pages_before_removal)),

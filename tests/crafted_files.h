@@ -68,7 +68,7 @@ inline QByteArray encode(const QImage& image, const char* format, int quality = 
     return out;
 }
 
-enum class JpegKind { Baseline, Progressive, Grey, Cmyk, Restart };
+enum class JpegKind { Baseline, Progressive, Grey, Cmyk, Restart, Chroma444, Chroma422 };
 
 // JPEG through libjpeg's encoder, for the kinds Qt's writer does not make.
 inline QByteArray libjpeg_file(const QImage& source, JpegKind kind, int quality = 90)
@@ -92,6 +92,10 @@ inline QByteArray libjpeg_file(const QImage& source, JpegKind kind, int quality 
         jpeg_simple_progression(&cinfo);
     if (kind == JpegKind::Restart)
         cinfo.restart_in_rows = 1;
+    if (kind == JpegKind::Chroma444 || kind == JpegKind::Chroma422) {
+        cinfo.comp_info[0].h_samp_factor = kind == JpegKind::Chroma422 ? 2 : 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
     if (kind == JpegKind::Cmyk)
         cinfo.write_Adobe_marker = TRUE;
     jpeg_start_compress(&cinfo, TRUE);

@@ -95,6 +95,9 @@ private slots:
     void hostile_bytes();
     void decodes_on_two_threads();
     void absurd_tiff_resolution();
+    void parts_are_cut_exactly_data();
+    void parts_are_cut_exactly();
+    void part_of_a_damaged_file();
 };
 
 void TestDecoders::same_pixels_as_qt_data()
@@ -311,6 +314,69 @@ void TestDecoders::absurd_tiff_resolution()
     QVERIFY(image_file::load_bytes(tiff, QStringLiteral("tif"), image, meta));
     QCOMPARE(image.size(), QSize(16, 8));
     QVERIFY(meta.dpi_x >= 0 && meta.dpi_y >= 0);
+}
+
+// A framed part decoded alone is the same pixels as the whole picture cut with QImage::copy, for
+// every sampling and orientation, at block edges and off them.
+void TestDecoders::parts_are_cut_exactly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage photo = crafted::noisy_image(517, 389);
+    QTest::newRow("4:2:0") << crafted::encode(photo, "jpeg", 90);
+    QTest::newRow("4:2:2") << crafted::libjpeg_file(photo, crafted::JpegKind::Chroma422);
+    QTest::newRow("4:4:4") << crafted::libjpeg_file(photo, crafted::JpegKind::Chroma444);
+    QTest::newRow("progressive") << crafted::libjpeg_file(photo, crafted::JpegKind::Progressive);
+    QTest::newRow("grey") << crafted::libjpeg_file(photo, crafted::JpegKind::Grey);
+    QTest::newRow("cmyk") << crafted::libjpeg_file(photo, crafted::JpegKind::Cmyk);
+    QTest::newRow("restart markers") << crafted::libjpeg_file(photo, crafted::JpegKind::Restart);
+    for (int o = 2; o <= 8; ++o)
+        QTest::addRow("orientation %d", o) << with_orientation(crafted::encode(photo, "jpeg", 90), o);
+    QTest::newRow("png (whole decode, then cut)") << crafted::encode(photo, "png");
+}
+
+void TestDecoders::parts_are_cut_exactly()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QImage whole;
+    QVERIFY(image_file::load_pixels(path, whole));
+    const int w = whole.width(), h = whole.height();
+    const QList<QRect> parts = {
+        QRect(0, 0, w, h),           QRect(1, 1, w - 2, h - 2),       QRect(0, 0, 1, 1),
+        QRect(w - 1, h - 1, 1, 1),   QRect(16, 16, 32, 32),           QRect(17, 33, 151, 97),
+        QRect(w / 3, 0, w / 3, h),   QRect(0, h / 2 - 7, w, 41),      QRect(w - 70, h - 55, 70, 55),
+        QRect(123, 45, 3, h - 100),  QRect(5, h - 9, w - 37, 9),
+    };
+    for (const QRect& part : parts) {
+        QImage cut;
+        QSize size;
+        QVERIFY(image_file::load_part(path, part, cut, size));
+        QCOMPARE(size, whole.size());
+        QCOMPARE(cut.format(), whole.format());
+        QVERIFY2(cut == whole.copy(part),
+                 qPrintable(QStringLiteral("part %1,%2 %3x%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
+    }
+}
+
+// Damage below the framed part still refuses the file: the part is not shown as if all were well.
+void TestDecoders::part_of_a_damaged_file()
+{
+    const QByteArray bytes = crafted::jpeg_cut_in_half(crafted::encode(crafted::noisy_image(600, 600), "jpeg", 95));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QImage cut;
+    QSize size;
+    QString error;
+    QVERIFY(!image_file::load_part(path, QRect(10, 10, 100, 100), cut, size, &error));
+    QVERIFY(cut.isNull());
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_MAIN(TestDecoders)

@@ -5,6 +5,7 @@
 #include "jpeg_decode.h"
 #include "magick_io.h"
 #include "pdf_sheets.h"
+#include "photo_geometry.h"
 #include "png_decode.h"
 
 #include <QBuffer>
@@ -255,6 +256,7 @@ struct Decoded {
     double dpi_x = 0, dpi_y = 0;
     bool orientation_applied = false;
     QSize full_size; // of the whole picture as stored (before orientation); empty: image's own
+    bool part_only = false; // image holds only the wanted part (as stored)
 };
 
 // What a load is for: the whole picture, or a preview that fits in box.
@@ -262,6 +264,7 @@ struct LoadOptions {
     bool exif = true;          // fill the EXIF dates (the orientation is always read)
     QSize box;                 // valid: decode reduced to about the size that fits in it
     QSize* full = nullptr;     // receives the whole picture's size, orientation applied
+    QRect part;                // valid: only this part of the upright picture is wanted
 };
 
 // The size that fits a picture of size raw into box, proportions kept, never enlarged.
@@ -278,24 +281,34 @@ QSize stored_box(QSize box, int orientation)
     return orientation >= 5 && orientation <= 8 ? box.transposed() : box;
 }
 
-LoadFailure decode(const QByteArray& data, const QString& extension, int orientation, QSize box, Decoded& out)
+// A JPEG's size as stored, from its header alone.
+QSize jpeg_stored_size(const QByteArray& data)
+{
+    QBuffer header;
+    header.setData(data.left(256 * 1024));
+    header.open(QIODevice::ReadOnly);
+    QImageReader probe(&header);
+    probe.setAutoTransform(false);
+    return probe.size();
+}
+
+LoadFailure decode(const QByteArray& data, const QString& extension, int orientation, const LoadOptions& opt,
+                   Decoded& out)
 {
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
     const auto size = size_t(data.size());
-    const QSize want = box.isValid() ? stored_box(box, orientation) : QSize();
+    const QSize want = opt.box.isValid() ? stored_box(opt.box, orientation) : QSize();
     if (jpeg_decode::is_jpeg(bytes, size)) {
-        // The header's size first: the DCT scale that still fills the box.
+        // The header's size first: the DCT scale that still fills the box, or where the wanted
+        // part lies in the picture as stored.
         int scale = 1;
-        if (want.isValid()) {
-            QImageReader probe;
-            QBuffer header;
-            header.setData(data.left(256 * 1024));
-            header.open(QIODevice::ReadOnly);
-            probe.setDevice(&header);
-            probe.setAutoTransform(false);
-            scale = jpeg_decode::scale_for(probe.size(), want);
-        }
-        const jpeg_decode::Result r = jpeg_decode::decode(bytes, size, scale, max_pixels, out.image);
+        QRect region;
+        if (want.isValid())
+            scale = jpeg_decode::scale_for(jpeg_stored_size(data), want);
+        else if (opt.part.isValid())
+            region = stored_rect(opt.part, jpeg_stored_size(data), orientation);
+        const jpeg_decode::Result r = jpeg_decode::decode(bytes, size, scale, max_pixels, out.image, region);
+        out.part_only = region.isValid() && !out.image.isNull() && out.image.size() == region.size();
         out.dpi_x = r.dpi_x;
         out.dpi_y = r.dpi_y;
         out.full_size = r.full_size;
@@ -388,13 +401,23 @@ bool load_bytes_with(const QByteArray& data, const QString& extension, QImage& i
     exiv2_io::ExifRead exif;
     exiv2_io::read_exif(data, exif); // a file Exiv2 does not know simply has no EXIF
     Decoded decoded;
-    const LoadFailure why = decode(data, extension.toLower(), exif.orientation, opt.box, decoded);
+    const LoadFailure why = decode(data, extension.toLower(), exif.orientation, opt, decoded);
     if (why != LoadFailure::None) {
         fail(why, failure, nullptr);
         return false;
     }
     const int turn = decoded.orientation_applied ? 1 : exif.orientation;
     QImage picture = decoded.orientation_applied ? std::move(decoded.image) : oriented(std::move(decoded.image), turn);
+    if (opt.part.isValid() && !picture.isNull()) {
+        QSize full = decoded.full_size.isValid() ? decoded.full_size : picture.size();
+        if (decoded.full_size.isValid() && turn >= 5 && turn <= 8)
+            full.transpose();
+        if (opt.full)
+            *opt.full = full;
+        const QRect part = opt.part & QRect(QPoint(0, 0), full);
+        if (!decoded.part_only && part != picture.rect())
+            picture = part.isEmpty() ? QImage() : picture.copy(part);
+    }
     if (opt.box.isValid() && !picture.isNull()) {
         // The whole picture's size, upright; readers that cannot decode reduced give it all.
         QSize full = decoded.full_size.isValid() ? decoded.full_size : picture.size();
@@ -494,6 +517,16 @@ bool load_pixels(const QString& path, QImage& image, QString* error)
 {
     ImageMeta unused;
     return load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, nullptr});
+}
+
+bool load_part(const QString& path, const QRect& part, QImage& image, QSize& whole, QString* error)
+{
+    ImageMeta unused;
+    QSize full;
+    if (!load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, &full, part}))
+        return false;
+    whole = full;
+    return true;
 }
 
 bool load_preview(const QString& path, QSize box, QImage& preview, QSize& full_size, ImageMeta& meta, bool exif,

@@ -44,6 +44,10 @@ bool read_meta(const QString& path, ImageMeta& meta);
 // any thread.
 bool load_pixels(const QString& path, QImage& image, QString* error = nullptr);
 
+// The part of the upright picture that load_pixels() would give, clipped to it, and the whole
+// picture's upright size. A JPEG is decoded only as far as the part needs.
+bool load_part(const QString& path, const QRect& part, QImage& image, QSize& whole, QString* error = nullptr);
+
 // A reduced picture for the screen: decoded straight to about the size that fits in box (JPEG
 // through DCT scaling), EXIF orientation applied, never larger than the picture itself; with
 // the size of the whole picture (orientation applied) and the metadata. Same checks and

@@ -1,6 +1,8 @@
 #include "jpeg_decode.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -134,7 +136,7 @@ int scale_for(QSize full_size, QSize box)
     return 1;
 }
 
-Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out)
+Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out, QRect region)
 {
     if (!is_jpeg(data, size))
         return Result{LoadFailure::Unsupported, {}, 0, 0};
@@ -199,26 +201,64 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
     }
     cinfo.scale_num = 1;
     cinfo.scale_denom = (scale_denom == 2 || scale_denom == 4 || scale_denom == 8) ? unsigned(scale_denom) : 1;
+    const QRect whole(0, 0, int(cinfo.image_width), int(cinfo.image_height));
+    if (region.isValid())
+        region &= whole;
+    if (region.isValid() && cinfo.scale_denom != 1)
+        region = QRect(); // parts are cut at full scale only
+    if (region == whole)
+        region = QRect();
     jpeg_start_decompress(&cinfo);
 
-    image = QImage(int(cinfo.output_width), int(cinfo.output_height), format);
+    // The rows and columns decoded: the region with a margin, which holds what upsampling
+    // near its edges reads; libjpeg widens the columns to whole blocks.
+    JDIMENSION x0 = 0, columns = cinfo.output_width;
+    JDIMENSION y0 = 0, y_end = cinfo.output_height;
+    if (region.isValid()) {
+        constexpr int margin = 32;
+        x0 = JDIMENSION(std::max(0, region.x() - margin));
+        columns = JDIMENSION(std::min(whole.width(), region.x() + region.width() + margin)) - x0;
+        jpeg_crop_scanline(&cinfo, &x0, &columns);
+        y0 = JDIMENSION(region.y());
+        y_end = JDIMENSION(region.y() + region.height());
+    }
+    const QSize out_size = region.isValid() ? region.size() : QSize(int(cinfo.output_width), int(cinfo.output_height));
+    image = QImage(out_size, format);
     if (image.isNull()) {
         jpeg_destroy_decompress(&cinfo);
         result.failure = LoadFailure::OutOfMemory;
         return result;
     }
-    JSAMPARRAY cmyk_row = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                              cinfo.output_width * 4, 1)
-                               : nullptr;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = int(cinfo.output_scanline);
-        if (cmyk) {
-            jpeg_read_scanlines(&cinfo, cmyk_row, 1);
-            cmyk_row_to_rgb(cmyk_row[0], reinterpret_cast<QRgb*>(image.scanLine(y)), cinfo.output_width);
-        } else {
+    const int pixel_bytes = cmyk ? 4 : image.depth() / 8;
+    // Rows land straight in the picture unless they need converting or cutting.
+    const bool direct = !cmyk && !region.isValid();
+    JSAMPARRAY row_buffer =
+        direct ? nullptr
+               : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                            JDIMENSION(cinfo.output_width * JDIMENSION(pixel_bytes)), 1);
+    const int cut_from = region.isValid() ? region.x() - int(x0) : 0;
+    if (y0 > 0)
+        jpeg_skip_scanlines(&cinfo, y0);
+    while (cinfo.output_scanline < y_end) {
+        const int y = int(cinfo.output_scanline - y0);
+        if (direct) {
             JSAMPROW row = image.scanLine(y);
             jpeg_read_scanlines(&cinfo, &row, 1);
+            continue;
         }
+        jpeg_read_scanlines(&cinfo, row_buffer, 1);
+        const JSAMPLE* from = row_buffer[0] + qsizetype(cut_from) * pixel_bytes;
+        if (cmyk)
+            cmyk_row_to_rgb(from, reinterpret_cast<QRgb*>(image.scanLine(y)), JDIMENSION(out_size.width()));
+        else
+            std::memcpy(image.scanLine(y), from, size_t(out_size.width()) * size_t(pixel_bytes));
+    }
+    if (cinfo.output_scanline < cinfo.output_height) {
+        // The rows below are entropy-decoded all the same, so that damage there is seen; a skip
+        // to the very end would stop reading, so the last row is read.
+        if (cinfo.output_height - cinfo.output_scanline > 1)
+            jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline - 1);
+        jpeg_read_scanlines(&cinfo, row_buffer, 1);
     }
     // Reads on to the end marker: a file cut after its last row still warns here.
     jpeg_finish_decompress(&cinfo);

@@ -8,6 +8,7 @@
 #include "load_failure.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 namespace jpeg_decode {
@@ -35,6 +36,11 @@ int scale_for(QSize full_size, QSize box);
 // Decodes data at 1/scale_denom (1, 2, 4, 8) into Format_RGB32 (colour, CMYK converted the way
 // Qt's reader does) or Format_Grayscale8. Pixels as Qt's JPEG reader gives them at full size.
 // No EXIF orientation is applied. On failure out is untouched.
-Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out);
+// With a region (pixels as stored, at full scale), out holds only that part, clipped to the
+// picture: the same pixels the whole decode holds there. Rows above it and columns beside it are
+// only entropy-decoded, so a crop costs a fraction of the whole picture's time and memory. The
+// rest of the file is still read to its end, so damage anywhere in it refuses the file.
+Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out,
+              QRect region = {});
 
 } // namespace jpeg_decode

@@ -325,21 +325,20 @@ const QImage& Photo::full() const
 
 QImage Photo::render(const Snapshot& s, QString* error)
 {
-    QImage source;
+    QImage cut;
+    QSize whole;
     QString why;
-    if (!image_file::load_pixels(s.source, source, &why)) {
+    // Only the framed part is decoded: a crop costs less time and memory than the whole.
+    if (!image_file::load_part(s.source, s.frame.rect, cut, whole, &why)) {
         if (error)
             *error = why;
         return {};
     }
-    if (source.size() != s.source_size) {
+    if (whole != s.source_size || cut.size() != s.frame.rect.size()) {
         if (error)
             *error = QStringLiteral("файл изменился после загрузки");
         return {};
     }
-    const QRect part = s.frame.rect & source.rect();
-    QImage cut = part == source.rect() ? std::move(source) : source.copy(part);
-    source = QImage(); // the whole picture goes before the turn allocates
     QImage out = turned(cut, s.frame.quarters);
     if (out.isNull() && error)
         *error = QStringLiteral("недостаточно памяти");

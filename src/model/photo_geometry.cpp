@@ -55,3 +55,27 @@ QRect scaled_rect(const QRect& rect, QSize full, QSize scaled)
     const QRect r = QRect(QPoint(x0, y0), QPoint(std::max(x0, x1 - 1), std::max(y0, y1 - 1)));
     return r & QRect(QPoint(0, 0), scaled);
 }
+
+QRect stored_rect(const QRect& r, QSize stored, int orientation)
+{
+    const int w = stored.width(), h = stored.height();
+    const int x = r.x(), y = r.y(), rw = r.width(), rh = r.height();
+    switch (orientation) {
+    case 2: // mirrored
+        return QRect(w - x - rw, y, rw, rh);
+    case 3: // half a turn
+        return QRect(w - x - rw, h - y - rh, rw, rh);
+    case 4: // flipped
+        return QRect(x, h - y - rh, rw, rh);
+    case 5: // transposed
+        return QRect(y, x, rh, rw);
+    case 6: // a quarter clockwise
+        return QRect(y, h - x - rw, rh, rw);
+    case 7: // transversed
+        return QRect(w - y - rh, h - x - rw, rh, rw);
+    case 8: // a quarter counter-clockwise
+        return QRect(w - y - rh, x, rh, rw);
+    default:
+        return r;
+    }
+}

@@ -26,3 +26,7 @@ PhotoFrame resolve_edits(QSize source, const PhotoEdits& edits);
 // The part of `rect` (in pixels of a picture of size full) in a scaled copy of size scaled,
 // widened to whole scaled pixels and kept inside it.
 QRect scaled_rect(const QRect& rect, QSize full, QSize scaled);
+
+// The rectangle r of a picture shown upright by EXIF orientation 1..8 (as Qt's reader turns it),
+// as the same pixels of the picture as stored, of size stored.
+QRect stored_rect(const QRect& r, QSize stored, int orientation);
