@@ -230,7 +230,7 @@ int main(int argc, char* argv[])
         form_main->show();
         form_main->WMDropFiles(files);
         operate(expect);
-        QCoreApplication::processEvents(); // the journal is written after the last change
+        form_main->flush_journal(); // the journal is written after the last change
         printf("ready\n");
         fflush(stdout);
         return app.exec(); // killed here, never a normal end

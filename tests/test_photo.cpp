@@ -219,6 +219,7 @@ void TestPhoto::copy_survives_original()
     const QString copies = run_folder::path();
     // The private copies, without the order journal kept beside them.
     const auto copies_held = [&] {
+        form_main->flush_journal(); // no journal half-written beside them either
         QStringList files = QDir(copies).entryList(QDir::Files);
         files.removeAll(order_journal::file_name());
         return files.size();

@@ -389,13 +389,9 @@ void ImageView::ensure_cache(const QRect& visible)
         p.drawImage(QRect(QPoint(0, 0), target), picture, from);
     } else if (from == picture.rect()) {
         scaled = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else if (picture.depth() == 32) {
-        // A read-only window onto the pixels: no copy of the big picture.
-        const QImage part(picture.constBits() + qsizetype(from.y()) * picture.bytesPerLine() + from.x() * 4,
-                          from.width(), from.height(), picture.bytesPerLine(), picture.format());
-        scaled = part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
-        scaled = picture.copy(from).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // A window onto the pixels: no copy of the big picture.
+        scaled = picture_part(picture, from).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     cache_ = QPixmap::fromImage(std::move(scaled));
     cache_zoom_ = zoom_;

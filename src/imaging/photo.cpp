@@ -291,7 +291,7 @@ QImage Photo::screen_picture() const
         slot.base_key == base.cacheKey())
         return slot.picture;
     const QRect part = scaled_rect(frame_.rect, source_size_, base.size());
-    QImage shown = turned(part == base.rect() ? base : base.copy(part), frame_.quarters);
+    QImage shown = turned(part == base.rect() ? base : picture_part(base, part), frame_.quarters);
     slot = ShownSlot{id_, frame_, base.cacheKey(), shown};
     return shown;
 }
@@ -343,6 +343,17 @@ QImage Photo::render(const Snapshot& s, QString* error)
     if (out.isNull() && error)
         *error = QStringLiteral("недостаточно памяти");
     return out;
+}
+
+QImage picture_part(const QImage& picture, const QRect& part)
+{
+    const QRect cut = part & picture.rect();
+    if (picture.depth() != 32 || cut.isEmpty())
+        return picture.copy(cut);
+    auto* keep = new QImage(picture);
+    return QImage(keep->constBits() + qsizetype(cut.y()) * keep->bytesPerLine() + qsizetype(cut.x()) * 4, cut.width(),
+                  cut.height(), keep->bytesPerLine(), keep->format(),
+                  [](void* held) { delete static_cast<QImage*>(held); }, keep);
 }
 
 // ---- intake ----------------------------------------------------------------------------------

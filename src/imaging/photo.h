@@ -88,6 +88,10 @@ std::shared_ptr<Photo> make_photo(PhotoSource&& source);
 // A source read ahead that will not become a photo: its copy goes.
 void discard_photo_source(const PhotoSource& source);
 
+// The part of a 32-bit picture as a read-only window onto its pixels, no copy made; the
+// window keeps the picture alive. Other depths are copied.
+QImage picture_part(const QImage& picture, const QRect& part);
+
 // The caches every photo shares (user-interface thread only).
 namespace photo_cache {
 

@@ -1,5 +1,6 @@
 // The order journal: after every change the photo list, with each photo's edits, caption and
 // format code, is written beside the private copies; an order left by a crash is offered back.
+#include "background.h"
 #include "caption.h"
 #include "dialogs.h"
 #include "image_view.h"
@@ -14,6 +15,47 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <mutex>
+#include <optional>
+
+// Writes journals on a thread of its own: flushing one to the disk costs milliseconds that a
+// crop or a page switch should not wait for. Of the states waiting, only the newest is written.
+class JournalWriter {
+public:
+    void post(const QString& folder, OrderJournal journal)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            latest_ = Job{folder, std::move(journal)};
+            if (queued_)
+                return; // the job already queued writes this newer state
+            queued_ = true;
+        }
+        last_ticket_ = worker_.post([this] {
+            std::optional<Job> job;
+            {
+                const std::lock_guard lock(mutex_);
+                job.swap(latest_);
+                queued_ = false;
+            }
+            if (job)
+                order_journal::write(job->folder, job->journal);
+        });
+    }
+    void wait() const { worker_.wait(last_ticket_); }
+
+private:
+    struct Job {
+        QString folder;
+        OrderJournal journal;
+    };
+    std::mutex mutex_;
+    std::optional<Job> latest_;
+    bool queued_ = false;
+    int last_ticket_ = 0;
+    SerialWorker worker_; // last: joined first, writing what is queued
+};
 
 void Tform_main::journal_changed()
 {
@@ -44,7 +86,19 @@ void Tform_main::write_journal()
         journal.photos.append(JournalPhoto{QFileInfo(photo->source()).fileName(), p->caption(), p->tag(),
                                            photo->edits(), p->resolution_warning()});
     }
-    order_journal::write(folder, journal);
+    if (!journal_writer_)
+        journal_writer_ = std::make_shared<JournalWriter>();
+    journal_writer_->post(folder, std::move(journal));
+}
+
+void Tform_main::flush_journal()
+{
+    if (journal_pending_) {
+        journal_pending_ = false;
+        write_journal();
+    }
+    if (journal_writer_)
+        journal_writer_->wait();
 }
 
 int Tform_main::restore_order(const QString& folder)

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "stamp.h"
@@ -204,7 +205,8 @@ public:
 
     // --- order journal: the set and its edits kept on disk after every change ---
     void journal_changed();  // writes the journal once the current event is done
-    void write_journal();
+    void write_journal();    // hands the journal to its writer thread
+    void flush_journal();    // writes what is pending and waits until it is on the disk
     // Rebuilds the set from the journal of an earlier run whose folder is now this run's.
     // Returns the number of photos restored; photos whose copy cannot be read are named.
     int restore_order(const QString& folder);
@@ -240,6 +242,7 @@ private:
     bool changing_page_ = false; // programmatic page changes do not run SPagesChange
     bool dropping_ = false;      // a drop is being loaded
     bool journal_pending_ = false;
+    std::shared_ptr<class JournalWriter> journal_writer_;
     bool restoring_ = false;     // the journal is being read back: nothing to write yet
     bool orientation_by_operator_ = false; // an orientation click wins over the automatic one
     void crop_page(PhotoPage* page);       // the crop itself: pixels, code, mark, thumbnail
