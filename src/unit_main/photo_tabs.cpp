@@ -1,6 +1,7 @@
 #include "photo_tabs.h"
 
 #include <QEvent>
+#include <QStyleOptionTab>
 
 QSize MeasuredTabBar::tabSizeHint(int index) const
 {
@@ -12,6 +13,29 @@ QSize MeasuredTabBar::tabSizeHint(int index) const
     const QSize size = QTabBar::tabSizeHint(index);
     sizes_.insert(key, size);
     return size;
+}
+
+void MeasuredTabBar::paintEvent(QPaintEvent* event)
+{
+    painting_ = true;
+    QTabBar::paintEvent(event);
+    painting_ = false;
+}
+
+// A paint prepares every tab's options, eliding its caption, before it skips the tabs out of
+// sight: with hundreds of photos that was most of a crop's repaint. Out of sight, the rectangle
+// is all a paint reads.
+void MeasuredTabBar::initStyleOption(QStyleOptionTab* option, int index) const
+{
+    const QRect at = tabRect(index);
+    if (painting_ && !at.intersects(rect())) {
+        option->initFrom(this);
+        option->rect = at;
+        option->shape = shape();
+        option->tabIndex = index;
+        return;
+    }
+    QTabBar::initStyleOption(option, index);
 }
 
 void MeasuredTabBar::changeEvent(QEvent* event)

@@ -14,9 +14,12 @@ public:
 protected:
     QSize tabSizeHint(int index) const override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void initStyleOption(QStyleOptionTab* option, int index) const override;
 
 private:
     mutable QHash<QString, QSize> sizes_; // by caption, with or without an icon
+    bool painting_ = false;
 };
 
 class PhotoTabs : public QTabWidget {
