@@ -79,6 +79,12 @@ QImage sixteen_bit(int w, int h)
     return img;
 }
 
+bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestDecoders : public QObject {
@@ -339,9 +345,7 @@ void TestDecoders::parts_are_cut_exactly()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("photo"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-    file.close();
+    QVERIFY(write_file(path, bytes));
     QImage whole;
     QVERIFY(image_file::load_pixels(path, whole));
     const int w = whole.width(), h = whole.height();
@@ -368,9 +372,7 @@ void TestDecoders::part_of_a_damaged_file()
     const QByteArray bytes = crafted::jpeg_cut_in_half(crafted::encode(crafted::noisy_image(600, 600), "jpeg", 95));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cut.jpg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-    file.close();
+    QVERIFY(write_file(path, bytes));
     QImage cut;
     QSize size;
     QString error;
