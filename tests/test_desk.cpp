@@ -8,6 +8,7 @@
 #include "forms.h"
 #include "image_view.h"
 #include "photo_page.h"
+#include "photo_tabs.h"
 #include "print_resolution.h"
 #include "tab_caption.h"
 #include "test_support.h"
@@ -327,6 +328,54 @@ private slots:
         add_photo_page(QStringLiteral("a.jpg <15.07.2016>"), 0, flat_image(40, 30, Qt::gray));
         QCOMPARE(form_main->SPages->tabText(1), QStringLiteral("a.jpg <15.07.2016>"));
         QCOMPARE(form_main->SPages->tabToolTip(1), QStringLiteral("a.jpg <15.07.2016>"));
+    }
+
+    // The photo tab bar remembers measured sizes and skips tabs out of sight when it paints:
+    // it must lay out and draw exactly as Qt's own bar does, after captions change too.
+    void tab_bar_draws_as_qt_does_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("current");
+        QTest::newRow("a few tabs") << 3 << 1;
+        QTest::newRow("300 tabs, at the start") << 300 << 0;
+        QTest::newRow("300 tabs, in the middle") << 300 << 150;
+        QTest::newRow("300 tabs, at the end") << 300 << 299;
+    }
+
+    void tab_bar_draws_as_qt_does()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, current);
+        QTabBar plain;
+        MeasuredTabBar measured;
+        QPixmap dot(16, 16);
+        dot.fill(Qt::red);
+        for (QTabBar* bar : {&plain, static_cast<QTabBar*>(&measured)}) {
+            bar->setUsesScrollButtons(true);
+            bar->setElideMode(Qt::ElideNone);
+            for (int i = 0; i < tabs; ++i) {
+                const QString caption = QStringLiteral("DSC_%1.jpg <12.05.2016>").arg(i, 4, 10, QLatin1Char('0'));
+                if (i % 3 == 0)
+                    bar->addTab(QIcon(dot), caption);
+                else
+                    bar->addTab(caption);
+            }
+            bar->resize(700, bar->sizeHint().height());
+            bar->setCurrentIndex(current);
+        }
+        const auto same = [&] {
+            for (int i = 0; i < tabs; ++i)
+                if (plain.tabRect(i) != measured.tabRect(i))
+                    return false;
+            const QImage drawn = measured.grab().toImage();
+            return !drawn.isNull() && drawn == plain.grab().toImage();
+        };
+        QVERIFY(same());
+        for (QTabBar* bar : {&plain, static_cast<QTabBar*>(&measured)}) {
+            bar->setTabText(current, QStringLiteral("a much longer caption than before.jpg <01.01.2020>"));
+            bar->setTabIcon(current, QIcon(dot));
+        }
+        QVERIFY(same());
     }
 
     void position_shown_from_thirty_photos()

@@ -3,16 +3,34 @@
 #include <QEvent>
 #include <QStyleOptionTab>
 
+MeasuredTabBar::Measured MeasuredTabBar::measured(int index) const
+{
+    const QString text = tabText(index);
+    auto& sizes = sizes_[tabIcon(index).isNull() ? 0 : 1];
+    if (auto it = sizes.constFind(text); it != sizes.constEnd())
+        return *it;
+    if (sizes.size() > 4096)
+        sizes.clear();
+    Measured m;
+    m.full = QTabBar::tabSizeHint(index);
+    measuring_least_ = true;
+    m.least = QTabBar::minimumTabSizeHint(index);
+    measuring_least_ = false;
+    sizes.insert(text, m);
+    return m;
+}
+
 QSize MeasuredTabBar::tabSizeHint(int index) const
 {
-    const QString key = (tabIcon(index).isNull() ? QStringLiteral("0") : QStringLiteral("1")) + tabText(index);
-    if (auto it = sizes_.constFind(key); it != sizes_.constEnd())
-        return *it;
-    if (sizes_.size() > 4096)
-        sizes_.clear();
-    const QSize size = QTabBar::tabSizeHint(index);
-    sizes_.insert(key, size);
-    return size;
+    // Asked by the least-size measure with the caption elided for the moment: measured as it is.
+    if (measuring_least_)
+        return QTabBar::tabSizeHint(index);
+    return measured(index).full;
+}
+
+QSize MeasuredTabBar::minimumTabSizeHint(int index) const
+{
+    return measured(index).least;
 }
 
 void MeasuredTabBar::paintEvent(QPaintEvent* event)
@@ -43,7 +61,8 @@ void MeasuredTabBar::changeEvent(QEvent* event)
     switch (event->type()) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
-        sizes_.clear(); // measured with another font or style
+        sizes_[0].clear(); // measured with another font or style
+        sizes_[1].clear();
         break;
     default:
         break;

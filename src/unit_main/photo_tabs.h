@@ -13,12 +13,20 @@ public:
 
 protected:
     QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void initStyleOption(QStyleOptionTab* option, int index) const override;
 
 private:
-    mutable QHash<QString, QSize> sizes_; // by caption, with or without an icon
+    // A tab's measured sizes, by caption, for tabs without [0] and with [1] an icon: the bar
+    // lays out every tab whenever one is added, removed or changed.
+    struct Measured {
+        QSize full, least;
+    };
+    Measured measured(int index) const;
+    mutable QHash<QString, Measured> sizes_[2];
+    mutable bool measuring_least_ = false; // Qt measures the least size through tabSizeHint
     bool painting_ = false;
 };
 
