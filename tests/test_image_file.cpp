@@ -493,12 +493,22 @@ void TestImageFile::failed_save()
 {
     QFETCH(QString, path);
     QFETCH(QString, folder);
-    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    // Entries named by numbers are processes of /proc, which come and go meanwhile.
+    const auto entries = [&] {
+        QStringList list = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        list.removeIf([](const QString& name) {
+            bool number = false;
+            name.toLongLong(&number);
+            return number;
+        });
+        return list;
+    };
+    const QStringList before = entries();
     QString error;
     QVERIFY(!image_file::save(path, block_image(30, 20), meta_with(300, true, "2016:07:15 10:20:30"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    QCOMPARE(entries(), before);
 }
 
 void TestImageFile::failed_save_keeps_old_file()
