@@ -55,6 +55,22 @@ struct OrderPhoto {
     QImage image;
 };
 
+// count photos of one format, captioned p0.jpg, p1.jpg ... with the given date part.
+QList<OrderPhoto> numbered_photos(int count, int code, QSize size, int seed, const QString& date = QStringLiteral("<>"))
+{
+    QList<OrderPhoto> photos;
+    for (int i = 0; i < count; ++i)
+        photos << OrderPhoto{QStringLiteral("p%1.jpg %2").arg(i).arg(date), code,
+                             noisy(size.width(), size.height(), seed + i)};
+    return photos;
+}
+
+void add_pages(const QList<OrderPhoto>& photos)
+{
+    for (const OrderPhoto& p : photos)
+        add_photo_page(p.caption, p.code, p.image);
+}
+
 // The way a run worked before it went to the background: one working image, resized, stamped,
 // turned, painted on a sheet made from the template, one photo after the other.
 QImage reference_print(const QImage& photo, int code, const QString& caption, const std::optional<StampSettings>& s)
@@ -212,8 +228,7 @@ void TestPrintRuns::sheets_are_pixel_identical()
         {"i.jpg <12.05.2016>", 2, noisy(640, 480, 9)},  {"j.jpg < x >", 0, noisy(300, 200, 10)},
         {"k.jpg <12.05.2016>", 3, noisy(700, 1000, 11)}, {"l.jpg <12.05.2016>", 1, noisy(1689, 1181, 12)},
     };
-    for (const OrderPhoto& p : photos)
-        add_photo_page(p.caption, p.code, p.image);
+    add_pages(photos);
     const QList<QImage> expected = reference_sheets(photos, s);
     QCOMPARE(expected.size(), 5);
 
@@ -237,11 +252,8 @@ void TestPrintRuns::sheets_are_pixel_identical()
 // last are held in memory; closing the window removes the files.
 void TestPrintRuns::sheets_wait_on_disk_and_go_with_the_window()
 {
-    QList<OrderPhoto> photos;
-    for (int i = 0; i < 6; ++i)
-        photos << OrderPhoto{QStringLiteral("p%1.jpg <__.__.____>").arg(i), 4, noisy(300, 420, 20 + i)};
-    for (const OrderPhoto& p : photos)
-        add_photo_page(p.caption, p.code, p.image);
+    const QList<OrderPhoto> photos = numbered_photos(6, 4, QSize(300, 420), 20, QStringLiteral("<__.__.____>"));
+    add_pages(photos);
     const QList<QImage> expected = reference_sheets(photos, std::nullopt);
 
     ScriptedDialogs script;
@@ -339,11 +351,8 @@ void TestPrintRuns::escape_stops_composition_keeping_sheets()
 // The guard stops a run in the middle of a sheet: that sheet is shown with what it holds.
 void TestPrintRuns::memory_abort_keeps_the_open_sheet()
 {
-    QList<OrderPhoto> photos;
-    for (int i = 0; i < 6; ++i)
-        photos << OrderPhoto{QStringLiteral("p%1.jpg <>").arg(i), 1, noisy(300, 420, 50 + i)};
-    for (const OrderPhoto& p : photos)
-        add_photo_page(p.caption, p.code, p.image);
+    const QList<OrderPhoto> photos = numbered_photos(6, 1, QSize(300, 420), 50);
+    add_pages(photos);
     int probes = 0;
     // The pass of format 1 visits six pages; the guard stops the run at the sixth.
     form_main->memory_probe = [&] { return ++probes >= 6 ? quint64(1700) * MB : quint64(500) * MB; };
@@ -441,11 +450,8 @@ void TestPrintRuns::stopped_export_keeps_written_files()
 // written and says so.
 void TestPrintRuns::save_all_of_stored_sheets_and_stop()
 {
-    QList<OrderPhoto> photos;
-    for (int i = 0; i < 7; ++i)
-        photos << OrderPhoto{QStringLiteral("p%1.jpg <>").arg(i), 3, noisy(500, 350, 80 + i)};
-    for (const OrderPhoto& p : photos)
-        add_photo_page(p.caption, p.code, p.image);
+    const QList<OrderPhoto> photos = numbered_photos(7, 3, QSize(500, 350), 80);
+    add_pages(photos);
     const QList<QImage> expected = reference_sheets(photos, std::nullopt);
     QTemporaryDir out, stopped;
     ScriptedDialogs script;
