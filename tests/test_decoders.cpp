@@ -353,7 +353,7 @@ void TestDecoders::parts_are_cut_exactly()
         QRect(0, 0, w, h),           QRect(1, 1, w - 2, h - 2),       QRect(0, 0, 1, 1),
         QRect(w - 1, h - 1, 1, 1),   QRect(16, 16, 32, 32),           QRect(17, 33, 151, 97),
         QRect(w / 3, 0, w / 3, h),   QRect(0, h / 2 - 7, w, 41),      QRect(w - 70, h - 55, 70, 55),
-        QRect(123, 45, 3, h - 100),  QRect(5, h - 9, w - 37, 9),
+        QRect(123, 45, 3, h - 100),  QRect(5, h - 9, w - 37, 9),     QRect(w - 20, h - 10, 50, 40), // clipped
     };
     for (const QRect& part : parts) {
         QImage cut;
@@ -361,7 +361,7 @@ void TestDecoders::parts_are_cut_exactly()
         QVERIFY(image_file::load_part(path, part, cut, size));
         QCOMPARE(size, whole.size());
         QCOMPARE(cut.format(), whole.format());
-        QVERIFY2(cut == whole.copy(part),
+        QVERIFY2(cut == whole.copy(part & whole.rect()),
                  qPrintable(QStringLiteral("part %1,%2 %3x%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
     }
 }

@@ -305,10 +305,12 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
         QRect region;
         if (want.isValid())
             scale = jpeg_decode::scale_for(jpeg_stored_size(data), want);
-        else if (opt.part.isValid())
-            region = stored_rect(opt.part, jpeg_stored_size(data), orientation);
+        else if (opt.part.isValid()) {
+            const QSize stored = jpeg_stored_size(data);
+            region = stored_rect(opt.part, stored, orientation) & QRect(QPoint(0, 0), stored);
+        }
         const jpeg_decode::Result r = jpeg_decode::decode(bytes, size, scale, max_pixels, out.image, region);
-        out.part_only = region.isValid() && !out.image.isNull() && out.image.size() == region.size();
+        out.part_only = region.isValid();
         out.dpi_x = r.dpi_x;
         out.dpi_y = r.dpi_y;
         out.full_size = r.full_size;
