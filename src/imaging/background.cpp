@@ -88,6 +88,25 @@ void OrderedPool::join()
             t.join();
 }
 
+Followed follow_in_order(OrderedPool& pool, int count, const std::function<bool()>& cancelled,
+                         const std::function<void(int)>& before, const std::function<void(int)>& done)
+{
+    Followed f;
+    for (int i = 0; i < count && !cancelled(); ++i) {
+        before(i);
+        pool.wait(i);
+        pool.release(i);
+        f.in_order = i + 1;
+        done(i);
+    }
+    pool.stop();
+    wait_with_events([&] { return pool.idle(); });
+    f.finished = f.in_order;
+    while (f.finished < count && pool.finished(f.finished))
+        ++f.finished;
+    return f;
+}
+
 SerialWorker::SerialWorker() : thread_([this] { work(); }) {}
 
 SerialWorker::~SerialWorker()

@@ -48,6 +48,19 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// How far a run followed in order: items handed to done(), and items finished, those that were
+// still running when the run was stopped included (an item is whole or never begun).
+struct Followed {
+    int in_order = 0;
+    int finished = 0;
+};
+
+// Follows the pool's items in order on this thread, events running: before(i), then waits for
+// item i, releases it and calls done(i), until all are done or cancelled() holds. Then no item
+// starts any more and the running ones end.
+Followed follow_in_order(OrderedPool& pool, int count, const std::function<bool()>& cancelled,
+                         const std::function<void(int)>& before, const std::function<void(int)>& done);
+
 // One worker thread that runs posted jobs one after the other, in the order posted.
 class SerialWorker {
 public:

@@ -448,33 +448,26 @@ void Tform_layout::SpeedButton3Click()
             return;
         out.written = image_file::save(out.target, image, meta, &out.error);
     });
-    int finished = 0;
     bool told = false;
-    for (int i = 0; i < n && !run_progress->cancelled(); ++i) {
-        set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(n));
-        pool.wait(i);
-        pool.release(i);
-        finished = i + 1;
-        const SheetOutput& out = outputs[size_t(i)];
-        // The operator hears of the first failure with its reason; the status counts them all.
-        if (!out.written && !told) {
-            told = true;
-            dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
-                                  .arg(QDir::toNativeSeparators(out.target),
-                                       out.error.isEmpty() ? QStringLiteral("нет изображения") : out.error));
-        }
-        run_progress->step(finished);
-    }
-    const bool cancelled = finished < n;
-    pool.stop();
-    wait_with_events([&] { return pool.idle(); });
-    // Sheets that were being written when the operator stopped are complete files too.
-    while (finished < n && pool.finished(finished))
-        ++finished;
+    const Followed run = follow_in_order(
+        pool, n, [&] { return run_progress->cancelled(); },
+        [&](int i) { set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(n)); },
+        [&](int i) {
+            const SheetOutput& out = outputs[size_t(i)];
+            // The operator hears of the first failure with its reason; the status counts them all.
+            if (!out.written && !told) {
+                told = true;
+                dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
+                                      .arg(QDir::toNativeSeparators(out.target),
+                                           out.error.isEmpty() ? QStringLiteral("нет изображения") : out.error));
+            }
+            run_progress->step(i + 1);
+        });
     run_progress->finish();
     Panel2->setEnabled(true);
     saving_ = false;
-    set_status(save_all_report(outputs, finished, cancelled));
+    // Sheets that were being written when the operator stopped are complete files too.
+    set_status(save_all_report(outputs, run.finished, run.in_order < n));
 }
 
 void Tform_layout::SpeedButton4Click()

@@ -85,31 +85,28 @@ void Tform_main::SpeedButton7Click()
     });
 
     int failed = 0;
-    int finished = 0;
-    for (int k = 0; k < total && !run_progress->cancelled(); ++k) {
-        const ExportJob& job = jobs[size_t(k)];
-        set_status(QStringLiteral("Сохраняю... ") + QString::number(job.n));
-        pool.wait(k);
-        pool.release(k);
-        finished = k + 1;
-        // A print that silently fails to be written would be missing from the order: the
-        // operator hears of the first failure, and the end status counts them all.
-        if (!job.written) {
-            if (failed == 0)
-                dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
-                                      .arg(QDir::toNativeSeparators(job.file), job.error));
-            ++failed;
-        }
-        set_status(QStringLiteral("OK"));
-        run_progress->step(finished);
-    }
-    const bool cancelled = finished < total;
-    pool.stop();
-    wait_with_events([&] { return pool.idle(); });
+    const Followed run = follow_in_order(
+        pool, total, [&] { return run_progress->cancelled(); },
+        [&](int k) { set_status(QStringLiteral("Сохраняю... ") + QString::number(jobs[size_t(k)].n)); },
+        [&](int k) {
+            const ExportJob& job = jobs[size_t(k)];
+            // A print that silently fails to be written would be missing from the order: the
+            // operator hears of the first failure, and the end status counts them all.
+            if (!job.written) {
+                if (failed == 0)
+                    dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
+                                          .arg(QDir::toNativeSeparators(job.file), job.error));
+                ++failed;
+            }
+            set_status(QStringLiteral("OK"));
+            run_progress->step(k + 1);
+        });
+    const bool cancelled = run.in_order < total;
     // Prints being written when the operator stopped are complete files as well.
-    for (; finished < total && pool.finished(finished); ++finished)
-        if (!jobs[size_t(finished)].written)
+    for (int k = run.in_order; k < run.finished; ++k)
+        if (!jobs[size_t(k)].written)
             ++failed;
+    const int finished = run.finished;
     run_progress->finish();
 
     if (cancelled)
