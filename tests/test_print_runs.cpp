@@ -71,6 +71,24 @@ void add_pages(const QList<OrderPhoto>& photos)
         add_photo_page(p.caption, p.code, p.image);
 }
 
+// Every sheet the sheets window holds, as it is shown at the end of a composition.
+QList<QImage> sheets_shown()
+{
+    QList<QImage> shown;
+    for (int i = 0; i < form_layout->sheet_count(); ++i)
+        shown << form_layout->sheet_view(i)->image();
+    return shown;
+}
+
+// Composes, and gives the sheets as the window showed them.
+QList<QImage> compose(ScriptedDialogs& script)
+{
+    QList<QImage> shown;
+    script.on_modal = [&](QWidget*) { shown = sheets_shown(); };
+    form_main->SpeedButton5Click();
+    return shown;
+}
+
 // The way a run worked before it went to the background: one working image, resized, stamped,
 // turned, painted on a sheet made from the template, one photo after the other.
 QImage reference_print(const QImage& photo, int code, const QString& caption, const std::optional<StampSettings>& s)
@@ -233,12 +251,7 @@ void TestPrintRuns::sheets_are_pixel_identical()
     QCOMPARE(expected.size(), 5);
 
     ScriptedDialogs script;
-    QList<QImage> shown;
-    script.on_modal = [&](QWidget*) {
-        for (int i = 0; i < form_layout->sheet_count(); ++i)
-            shown << form_layout->sheet_view(i)->image();
-    };
-    form_main->SpeedButton5Click();
+    const QList<QImage> shown = compose(script);
     QCOMPARE(shown.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(shown[i].size(), expected[i].size());
@@ -298,12 +311,7 @@ void TestPrintRuns::unreadable_photo_is_skipped_and_named_once()
     }
     const QList<QImage> expected = reference_sheets(good, std::nullopt);
     ScriptedDialogs script;
-    QList<QImage> shown;
-    script.on_modal = [&](QWidget*) {
-        for (int i = 0; i < form_layout->sheet_count(); ++i)
-            shown << form_layout->sheet_view(i)->image();
-    };
-    form_main->SpeedButton5Click();
+    const QList<QImage> shown = compose(script);
     QCOMPARE(script.messages.size(), 1);
     QVERIFY2(script.messages[0].contains(QStringLiteral("bad1.jpg")), qPrintable(script.messages[0]));
     QVERIFY(script.messages[0].contains(QStringLiteral("ошибка чтения диска")));
@@ -333,12 +341,7 @@ void TestPrintRuns::escape_stops_composition_keeping_sheets()
         QVERIFY(form_main->run_progress->running());
         QTest::keyClick(form_main, Qt::Key_Escape);
     };
-    QList<QImage> shown;
-    script.on_modal = [&](QWidget*) {
-        for (int i = 0; i < form_layout->sheet_count(); ++i)
-            shown << form_layout->sheet_view(i)->image();
-    };
-    form_main->SpeedButton5Click();
+    const QList<QImage> shown = compose(script);
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0] == expected[0]);
     QCOMPARE(form_main->status_text(),
@@ -361,8 +364,7 @@ void TestPrintRuns::memory_abort_keeps_the_open_sheet()
     int current = -1;
     script.on_modal = [&](QWidget*) {
         current = form_layout->LPages->currentIndex();
-        for (int i = 0; i < form_layout->sheet_count(); ++i)
-            shown << form_layout->sheet_view(i)->image();
+        shown = sheets_shown();
     };
     form_main->SpeedButton5Click();
     const QList<QImage> expected = reference_sheets(photos.mid(0, 5), std::nullopt);
