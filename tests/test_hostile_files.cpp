@@ -1,6 +1,7 @@
 // Hostile and damaged files dropped on the main window: each is refused with its true reason,
 // quickly and without a big allocation, and nothing else changes.
 #include "cpu_clock.h"
+#include "drop_files.h"
 #include "crafted_files.h"
 #include "forms.h"
 #include "image_file.h"
@@ -155,7 +156,10 @@ void TestHostileFiles::refused_with_reason()
 
     qInfo("%s: %lld ms processor, %lld ms wall, peak %lld MB over %lld MB", QTest::currentDataTag(), cpu,
           clock.wall_ms(), (peak_kb - rss_before) / 1024, rss_before / 1024);
-    QCOMPARE(script.messages, QStringList{load_failure_message(failure, QFileInfo(path).fileName())});
+    // A folder gives the photos inside it; one without any is named as such.
+    const QString expected = failure == LoadFailure::Folder ? empty_folder_message(QFileInfo(path).fileName())
+                                                            : load_failure_message(failure, QFileInfo(path).fileName());
+    QCOMPARE(script.messages, QStringList{expected});
     QVERIFY2(cpu < 2000, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
     QVERIFY2(clock.wall_ms() < 10000, "no waiting either");
     QVERIFY(window_state() == before);

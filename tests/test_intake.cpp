@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(form_main->page(0)->caption(), QStringLiteral("a.jpg <15.07.2016>"));
         QCOMPARE(form_main->page(1)->caption(), QStringLiteral("b.jpg <__.__.____>"));
         QCOMPARE(form_main->page(2)->caption(), QStringLiteral("c.png <__.__.____>"));
-        QCOMPARE(form_main->current_index(), 2);
+        QCOMPARE(form_main->current_index(), 0); // the first of the drop is shown
         for (int i = 0; i < 3; ++i)
             QCOMPARE(form_main->page(i)->tag(), 0);
         QCOMPARE(form_main->page(1)->view()->image().size(), QSize(300, 400));
@@ -114,7 +114,7 @@ private slots:
         // Framing ran on the current photo and the counters were recounted.
         QCOMPARE(form_main->current_format, 1);
         QCOMPARE(form_main->current_view()->SelectionAspectRatio(), 0.7);
-        QCOMPARE(form_main->page(0)->view()->SelectionAspectRatio(), 0.0);
+        QCOMPARE(form_main->page(2)->view()->SelectionAspectRatio(), 0.0);
         QCOMPARE(form_main->status_text(), QString());
         QVERIFY(script.messages.isEmpty());
     }
@@ -128,7 +128,7 @@ private slots:
                  QStringList{QStringLiteral("Не удалось загрузить файл (формат не поддерживается): notes.txt")});
         QCOMPARE(form_main->page_count(), 2);
         QCOMPARE(form_main->page(1)->caption(), QStringLiteral("b.jpg <__.__.____>"));
-        QCOMPARE(form_main->current_index(), 1);
+        QCOMPARE(form_main->current_index(), 0);
         QCOMPARE(form_thumb->thumbs().size(), 2);
         QCOMPARE(thumb_index(form_thumb->thumbs().at(1)), 1);
     }

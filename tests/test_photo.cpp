@@ -367,6 +367,10 @@ void TestPhoto::neighbours_decoded_ahead()
     form_main->WMDropFiles(files);
     QCOMPARE(form_main->page_count(), 20);
     QVERIFY(scripted.messages.isEmpty());
+    // The operator goes to the last photo; the first ones' previews give way.
+    form_main->SPages->setCurrentIndex(19);
+    for (int i = 3; i < 19; ++i)
+        (void)form_main->page(i)->view()->photo()->screen_picture();
     photo_cache::wait_for_worker();
     QVERIFY(!form_main->page(1)->view()->photo()->preview_held());
     QVERIFY(!form_main->page(2)->view()->photo()->preview_held());

@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, form_main, [files] {
         form_main->offer_unfinished_order();
         if (!files.isEmpty())
-            form_main->WMDropFiles(files);
+            form_main->start_drop(files);
     });
     const int rc = app.exec();
     destroy_forms();

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "image_view.h"
 #include "photo_page.h"
+#include "order.h"
 #include "unit_main.h"
 #include "unit_thumb.h"
 
@@ -17,6 +18,7 @@ void turn_current(Tform_main* w, double degrees, bool fit)
     if (!v)
         return;
     v->Rotate(degrees);
+    w->photo_edited();
     if (fit)
         v->Fit();
     w->miniature_update();
@@ -58,50 +60,38 @@ void Tform_main::bbb_deleteClick()
         delete_photo(i);
 }
 
+// Each a single deletion: one Ctrl+Z brings all of its photos back.
 void Tform_main::DEL_ALLClick()
 {
-    for (int i = page_count() - 1; i >= 0; --i)
-        delete_photo(i);
+    QList<quint64> ids;
+    for (const OrderEntry& p : order().photos())
+        ids << p.id;
+    remove_photos(ids);
 }
 
 void Tform_main::DEL_READYClick()
 {
-    for (int i = page_count() - 1; i >= 0; --i)
-        if (page(i)->tag() > 0)
-            delete_photo(i);
+    QList<quint64> ids;
+    for (const OrderEntry& p : order().photos())
+        if (p.processed())
+            ids << p.id;
+    remove_photos(ids);
 }
 
 void Tform_main::delete_photo(int photo_number)
 {
-    if (!page(photo_number))
-        return;
-    remove_page(photo_number);
-
-    if (form_thumb) {
-        QList<Thumbnail*> thumbs = form_thumb->thumbs();
-        for (qsizetype i = 0; i < thumbs.size(); ++i)
-            if (thumbs[i]->tag == photo_number) {
-                form_thumb->remove_thumb(thumbs.takeAt(i));
-                break;
-            }
-        for (Thumbnail* t : thumbs) {
-            if (t->tag <= photo_number)
-                continue;
-            --t->tag;
-            form_thumb->miniature_draw_labels(t);
-        }
-    }
-
-    get_stat();
-    if (page_count() == 0) {
-        info_panel->setText(drop_hint);
-        info_panel->show();
-    }
+    if (PhotoPage* p = page(photo_number))
+        remove_photos({p->id()});
 }
 
 void Tform_main::undo_last_edit()
 {
     PhotoPage* p = current_page();
+    // A deletion made after the shown photo's last crop or turn is undone first.
+    if (order().last_removal_stamp() > (p ? edit_stamps_.value(p->id()) : 0)) {
+        undo_removal();
+        return;
+    }
     if (!p || !p->undo_edit())
         return;
     p->view()->Fit();

@@ -98,6 +98,7 @@ void Tform_main::crop_page(PhotoPage* p)
     p->view()->CropSel();
     p->view()->DeSelect();
     p->crop_done(current_format, poor);
+    photo_edited(p);
     refresh_thumb(p->view()); // while the photo is still the one cropped
 }
 

@@ -1,9 +1,15 @@
-// Photo intake: files dropped on the window become photo pages.
+// Photo intake: dropped files (and the photos of a restored order) join the order in drop order
+// while the operator works. Files are copied and decoded on two readers a file ahead; each one
+// is added from the event loop when it is ready, so the first photo can be framed and cropped
+// while the rest are still coming in.
 #include "caption.h"
 #include "dialogs.h"
+#include "drop_files.h"
 #include "image_view.h"
 #include "load_failure.h"
 #include "memory_probe.h"
+#include "order.h"
+#include "order_journal.h"
 #include "photo.h"
 #include "photo_page.h"
 #include "run_folder.h"
@@ -11,36 +17,17 @@
 #include "shooting_date.h"
 #include "unit_main.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QGridLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QTabWidget>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-// Whatever happens while a drop is loaded, the pages are shown again at the end.
-struct ShowPagesAgain {
-    QTabWidget* pages;
-    ~ShowPagesAgain() { pages->show(); }
-};
-
-// Files of the drop being copied and decoded ahead, in drop order.
-struct Ahead {
-    QString path;
-    QFuture<PhotoSource> source;
-};
-QList<Ahead>& ahead()
-{
-    static QList<Ahead> list;
-    return list;
-}
-
 QThreadPool* intake_pool()
 {
     // Two readers: the file being added and the next one overlap.
@@ -51,153 +38,276 @@ QThreadPool* intake_pool()
     }();
     return pool;
 }
-
-void read_ahead(const QString& path)
-{
-    ahead().append(Ahead{path, QtConcurrent::run(intake_pool(), read_photo_source, path, run_folder::path(),
-                                                 photo_cache::preview_box())});
-}
-
-// The source of path: read ahead, or read now. The window keeps repainting while it waits.
-PhotoSource take_source(const QString& path)
-{
-    QFuture<PhotoSource> future;
-    for (qsizetype i = 0; i < ahead().size(); ++i)
-        if (ahead()[i].path == path) {
-            future = ahead().takeAt(i).source;
-            break;
-        }
-    if (!future.isValid())
-        future = QtConcurrent::run(intake_pool(), read_photo_source, path, run_folder::path(),
-                                   photo_cache::preview_box());
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<PhotoSource> watcher;
-        QObject::connect(&watcher, &QFutureWatcher<PhotoSource>::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return future.result();
-}
-
-// Files read ahead that the drop did not reach (memory guard): their copies go.
-void drop_ahead()
-{
-    for (Ahead& a : ahead())
-        discard_photo_source(a.source.result());
-    ahead().clear();
-}
-
-struct EndOfDrop {
-    RunProgress* progress;
-    ~EndOfDrop()
-    {
-        drop_ahead();
-        if (progress)
-            progress->finish();
-    }
-};
 } // namespace
 
-void Tform_main::WMDropFiles(const QStringList& paths)
+struct IntakeItem {
+    QString path;                      // the dropped file, or the private copy of a journal entry
+    std::optional<JournalPhoto> entry; // set for a photo of a restored order
+    QFuture<PhotoSource> source;       // set once its reading has started
+    bool first = false;   // the first of its drop: shown when it comes in
+    bool current = false; // the photo a restored order was showing
+};
+
+struct Tform_main::Intake {
+    QList<IntakeItem> queue;   // in drop order; the first ones are being read
+    QFutureWatcher<PhotoSource> watcher; // on the first item
+    bool watching = false;
+    int total = 0;
+    int done = 0;
+    bool running = false;
+    quint64 first_shown = 0; // the first photo of the last drop or restore shown
+    QString folder;        // the run folder of a restored order's copies
+    QStringList lost;      // restored photos whose copy could not be read
+};
+
+Tform_main::Intake& Tform_main::intake()
 {
-    if (dropping_)
-        return; // a drop that arrives while one is loading is not taken
-    dropping_ = true;
-    stop_flag = false;
-    info_panel->show();
-    SPages->hide();
-    {
-        ShowPagesAgain guard{SPages};
-        const int m = int(paths.size());
-        if (run_progress && !run_progress->running())
-            run_progress->start(m, false, {this});
-        EndOfDrop end{run_progress};
-        if (m > 0)
-            read_ahead(paths[0]);
-        for (int i = 1; i <= m; ++i) {
-            if (i < m)
-                read_ahead(paths[i]); // the next file is read while this one becomes a page
-            info_panel->setText(QStringLiteral("Загрузка файла %1 из %2").arg(i).arg(m));
-            QCoreApplication::processEvents();
-            info_panel->repaint();
-            QCoreApplication::processEvents();
-            add_new_image_from_file(paths[i - 1]);
-            if (run_progress)
-                run_progress->step(i);
-            if (stop_flag)
-                break;
-        }
+    if (!intake_) {
+        intake_ = std::make_shared<Intake>();
+        connect(&intake_->watcher, &QFutureWatcher<PhotoSource>::finished, this, &Tform_main::intake_step);
     }
+    return *intake_;
+}
+
+bool Tform_main::loading() const
+{
+    return intake_ && intake_->running;
+}
+
+void Tform_main::start_drop(const QStringList& paths)
+{
+    const DropFiles drop = files_of_drop(paths);
+    QList<IntakeItem> items;
+    for (const QString& f : drop.files)
+        items.append({f, std::nullopt, {}, items.isEmpty(), false});
+    enqueue(std::move(items));
+    for (const QString& folder : drop.empty_folders)
+        dialogs().message(empty_folder_message(QFileInfo(folder).fileName()));
+    if (drop.left_out > 0)
+        dialogs().message(QStringLiteral("В перетащенных папках слишком много фотографий: не добавлено файлов: %1.")
+                              .arg(drop.left_out));
+}
+
+void Tform_main::enqueue(QList<IntakeItem> items)
+{
+    if (items.isEmpty())
+        return;
+    Intake& in = intake();
+    if (!in.running) {
+        in.running = true;
+        in.total = 0;
+        in.done = 0;
+        in.lost.clear();
+        stop_flag = false;
+        dropping_ = true;
+        run_progress->start(0, false, {}); // the windows stay open to the operator
+    }
+    in.total += int(items.size());
+    in.queue.append(std::move(items));
+    run_progress->set_total(in.total);
+    pump_intake();
+}
+
+void Tform_main::pump_intake()
+{
+    Intake& in = intake();
+    // The file being added and the next one are read; the rest wait their turn.
+    for (int i = 0; i < in.queue.size() && i < 2; ++i) {
+        IntakeItem& item = in.queue[i];
+        if (item.source.isValid())
+            continue;
+        item.source = item.entry ? QtConcurrent::run(intake_pool(), read_private_copy, item.path,
+                                                     photo_cache::preview_box())
+                                 : QtConcurrent::run(intake_pool(), read_photo_source, item.path,
+                                                     run_folder::path(), photo_cache::preview_box());
+    }
+    if (in.queue.isEmpty()) {
+        finish_intake();
+        return;
+    }
+    show_intake_text(QStringLiteral("Загрузка файла %1 из %2").arg(in.done + 1).arg(in.total));
+    if (!in.watching) {
+        in.watching = true;
+        in.watcher.setFuture(in.queue.first().source);
+    }
+}
+
+void Tform_main::intake_step()
+{
+    Intake& in = intake();
+    if (in.queue.isEmpty() || !in.queue.first().source.isFinished())
+        return;
+    IntakeItem item = in.queue.takeFirst();
+    in.watching = false;
+    ++in.done;
+    const quint64 id = add_source(item.path, item.source.result(), item.entry);
+    // The first photo of a drop is shown as soon as it is in. A restored order then moves on to
+    // the photo it was showing, unless the operator has gone elsewhere meanwhile.
+    const bool show = id != 0 && (item.first || (item.current && order().current() == in.first_shown));
+    if (show) {
+        if (item.first)
+            in.first_shown = id;
+        set_current_page(order().index_of(id));
+        set_selection_aspect_and_res();
+        if (ImageView* view = current_view())
+            view->Fit();
+        get_stat();
+    } else if (item.first && !in.queue.isEmpty()) {
+        in.queue.first().first = true; // unreadable: the next file stands in as the first
+    }
+    run_progress->set_done(in.done);
+    if (stop_flag) {
+        // The memory guard: the rest of the drop is not taken; copies read ahead go.
+        for (IntakeItem& rest : in.queue)
+            if (rest.source.isValid() && !rest.entry)
+                discard_photo_source(rest.source.result());
+        in.queue.clear();
+    }
+    pump_intake();
+}
+
+void Tform_main::finish_intake()
+{
+    Intake& in = intake();
+    if (!in.running)
+        return;
+    in.running = false;
     dropping_ = false;
+    run_progress->finish();
+    info_panel->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (auto* grid = qobject_cast<QGridLayout*>(info_panel->parentWidget()->layout()))
+        grid->setAlignment(info_panel, Qt::Alignment());
     if (page_count() > 0) {
         info_panel->hide();
     } else {
         info_panel->setText(drop_hint);
+        info_panel->show();
     }
-    if (current_view()) {
-        set_selection_aspect_and_res();
-        QCoreApplication::processEvents();
-        // Messages ran: the photo current now is the one to fit.
-        if (ImageView* view = current_view())
-            view->Fit();
+    if (current_view())
         get_stat();
-    }
+    journal_changed();
+    const QStringList lost = std::exchange(in.lost, {});
+    if (!lost.isEmpty())
+        dialogs().message(QStringLiteral("Не удалось восстановить фотографии (нет копии файла): ") +
+                          lost.join(QStringLiteral(", ")));
+    emit intake_finished();
+}
+
+void Tform_main::wait_for_intake()
+{
+    if (!loading())
+        return;
+    QEventLoop loop;
+    connect(this, &Tform_main::intake_finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Tform_main::show_intake_text(const QString& text)
+{
+    info_panel->setText(text);
+    // Over an empty set the panel fills the photo area; once photos are in it is a strip at the
+    // top, so the photo shown can be framed meanwhile.
+    const bool strip = page_count() > 0;
+    info_panel->setMaximumHeight(strip ? 2 * info_panel->fontMetrics().height() : QWIDGETSIZE_MAX);
+    if (auto* grid = qobject_cast<QGridLayout*>(info_panel->parentWidget()->layout()))
+        grid->setAlignment(info_panel, strip ? Qt::AlignTop : Qt::Alignment());
+    info_panel->show();
+    info_panel->raise();
+    if (info_panel->isVisible())
+        info_panel->repaint();
+}
+
+void Tform_main::WMDropFiles(const QStringList& paths)
+{
+    // Callers of the drop get it whole when this returns; the window stays open to input meanwhile.
+    start_drop(paths);
+    wait_for_intake();
 }
 
 void Tform_main::add_new_image_from_file(const QString& newfilename)
 {
-    const qint64 mb = whole_megabytes(check_memory());
-    if (mb > memory_limit) {
-        dialogs().message(QStringLiteral("Программа занимает критический объем оперативной памяти (%1 mb). "
-                                         "Добавление новых файлов остановлено. Завершите работу с уже "
-                                         "добавленными файлами, затем приступайте к работе над новыми.")
-                              .arg(mb));
-        stop_flag = true;
-        return;
-    }
+    const quint64 id = add_source(newfilename, read_photo_source(newfilename, run_folder::path(),
+                                                                   photo_cache::preview_box()),
+                                  std::nullopt);
+    if (id != 0)
+        set_current_page(order().index_of(id));
+}
 
-    const QString name = caption_name(QFileInfo(newfilename).fileName());
-    const QPointer<PhotoPage> p = new PhotoPage(SPages, name);
-    changing_page_ = true; // the first tab of an empty set would otherwise report a page change
-    const int index = SPages->addTab(p, QString());
-    changing_page_ = false;
-    p->set_caption(name);
-    p->set_tag(0);
-    set_current_page(index);
-    QCoreApplication::processEvents();
-    if (!p)
-        return; // deleted by a command that ran meanwhile
-    wire_page_view(p->view());
+quint64 Tform_main::add_source(const QString& path, PhotoSource source, const std::optional<JournalPhoto>& entry)
+{
+    if (!entry) {
+        const qint64 mb = whole_megabytes(check_memory());
+        if (mb > memory_limit) {
+            discard_photo_source(source);
+            dialogs().message(QStringLiteral("Программа занимает критический объем оперативной памяти (%1 mb). "
+                                             "Добавление новых файлов остановлено. Завершите работу с уже "
+                                             "добавленными файлами, затем приступайте к работе над новыми.")
+                                  .arg(mb));
+            stop_flag = true;
+            return 0;
+        }
+    }
 
     // Everything after this reads the private copy: a pulled card or a changed file no longer
     // matters.
-    PhotoSource source = take_source(newfilename);
+    const QString name = caption_name(QFileInfo(path).fileName());
     const bool copy_failed = source.copy_failed;
     const QString why = source.error;
     const LoadFailure failure = source.failure;
+    const QString copy = source.copy;
     const std::shared_ptr<Photo> photo = make_photo(std::move(source));
-    if (!p || !photo) {
-        if (!p)
-            return; // deleted by a command that ran meanwhile
-        if (copy_failed)
+    if (!photo) {
+        if (entry)
+            intake().lost << entry->caption;
+        else if (copy_failed)
             dialogs().message(QStringLiteral("Не удалось скопировать файл %1 в рабочую папку программы (%2). "
                                              "Файл не добавлен.")
                                   .arg(name, why));
         else
             dialogs().message(load_failure_message(failure, name));
-        if (!p)
-            return; // the message box ran the event loop and a command removed it already
-        // The page goes; the one after it (the first, as it was the last) becomes current.
-        remove_page(p->index());
-        return;
+        return 0;
     }
-    p->view()->set_photo(photo);
 
-    const QString comment =
-        intake_comment(p->view()->meta().exif_datetime_original, QDateTime::currentDateTime());
-    p->set_caption(build_caption(name, comment));
-    create_new_thumb(p->view(), page_count() - 1, p->caption());
-    set_current_page(page_count() - 1);
+    quint64 id = 0;
+    if (entry) {
+        for (const PhotoEdit& edit : entry->edits) {
+            if (edit.kind == PhotoEdit::Kind::Turn)
+                photo->turn(edit.quarters);
+            else
+                photo->crop(edit.rect);
+        }
+        id = add_photo(copy, entry->caption, photo);
+        order().restore_state(id, entry->tag, entry->poor_resolution);
+    } else {
+        const QString comment = intake_comment(photo->meta().exif_datetime_original, QDateTime::currentDateTime());
+        id = add_photo(copy, build_caption(name, comment), photo);
+    }
+    return id;
+}
+
+int Tform_main::restore_order(const QString& folder)
+{
+    const auto journal = order_journal::read(folder);
+    if (!journal || !run_folder::adopt(folder))
+        return 0;
+    QList<IntakeItem> items;
+    for (const JournalPhoto& entry : journal->photos) {
+        const bool current = int(items.size()) == journal->current;
+        items.append({folder + QLatin1Char('/') + entry.copy, entry, {}, items.isEmpty(), current});
+    }
+    const int before = page_count();
+    enqueue(std::move(items));
+    // Callers get the order whole; the window shows and takes input while it fills in.
+    wait_for_intake();
+    return page_count() - before;
+}
+
+QList<JournalPhoto> Tform_main::journal_entries_coming() const
+{
+    QList<JournalPhoto> coming;
+    if (intake_)
+        for (const IntakeItem& item : intake_->queue)
+            if (item.entry)
+                coming << *item.entry;
+    return coming;
 }

@@ -4,6 +4,7 @@
 #include "caption.h"
 #include "dialogs.h"
 #include "image_view.h"
+#include "order.h"
 #include "order_journal.h"
 #include "photo.h"
 #include "photo_page.h"
@@ -60,7 +61,7 @@ private:
 void Tform_main::journal_changed()
 {
     // A burst of changes (delete all, a drop) is written once, right after the event.
-    if (journal_pending_ || restoring_)
+    if (journal_pending_)
         return;
     journal_pending_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -74,18 +75,23 @@ void Tform_main::write_journal()
     const QString folder = run_folder::path();
     if (folder.isEmpty())
         return;
+    // The order's snapshot, with each photo's edits; photos of a restore still coming in are
+    // kept as the old journal had them.
     OrderJournal journal;
-    for (int i = 0; i < page_count(); ++i) {
+    const QString here = QDir(folder).absolutePath();
+    for (int i = 0; i < order().size(); ++i) {
+        const OrderEntry& entry = order().at(i);
         const PhotoPage* p = page(i);
         const auto& photo = p ? p->view()->photo() : nullptr;
         // Only photos read from this run's own copies can come back.
-        if (!photo || QFileInfo(photo->source()).absolutePath() != QDir(folder).absolutePath())
+        if (!photo || QFileInfo(photo->source()).absolutePath() != here)
             continue;
-        if (i == current_index())
+        if (entry.id == order().current())
             journal.current = int(journal.photos.size());
-        journal.photos.append(JournalPhoto{QFileInfo(photo->source()).fileName(), p->caption(), p->tag(),
-                                           photo->edits(), p->resolution_warning()});
+        journal.photos.append(JournalPhoto{QFileInfo(photo->source()).fileName(), entry.caption, entry.code,
+                                           photo->edits(), entry.poor_resolution});
     }
+    journal.photos.append(journal_entries_coming());
     if (!journal_writer_)
         journal_writer_ = std::make_shared<JournalWriter>();
     journal_writer_->post(folder, std::move(journal));
@@ -99,54 +105,6 @@ void Tform_main::flush_journal()
     }
     if (journal_writer_)
         journal_writer_->wait();
-}
-
-int Tform_main::restore_order(const QString& folder)
-{
-    const auto journal = order_journal::read(folder);
-    if (!journal || !run_folder::adopt(folder))
-        return 0;
-    restoring_ = true;
-    QStringList lost;
-    for (const JournalPhoto& entry : journal->photos) {
-        const std::shared_ptr<Photo> photo =
-            make_photo(read_private_copy(folder + QLatin1Char('/') + entry.copy, photo_cache::preview_box()));
-        if (!photo) {
-            lost << entry.caption;
-            continue;
-        }
-        for (const PhotoEdit& edit : entry.edits) {
-            if (edit.kind == PhotoEdit::Kind::Turn)
-                photo->turn(edit.quarters);
-            else
-                photo->crop(edit.rect);
-        }
-        auto* p = new PhotoPage(SPages, entry.caption);
-        changing_page_ = true;
-        SPages->addTab(p, QString());
-        changing_page_ = false;
-        p->set_caption(entry.caption);
-        p->restore_state(entry.tag, entry.poor_resolution);
-        wire_page_view(p->view());
-        p->view()->set_photo(photo);
-        create_new_thumb(p->view(), page_count() - 1, p->caption());
-    }
-    restoring_ = false;
-    const int restored = page_count();
-    if (restored > 0) {
-        info_panel->hide();
-        const int current = journal->current >= 0 && journal->current < restored ? journal->current : 0;
-        set_current_page(current);
-        set_selection_aspect_and_res();
-        if (ImageView* view = current_view())
-            view->Fit();
-        get_stat();
-    }
-    write_journal(); // what could not come back is no longer listed
-    if (!lost.isEmpty())
-        dialogs().message(QStringLiteral("Не удалось восстановить фотографии (нет копии файла): ") +
-                          lost.join(QStringLiteral(", ")));
-    return restored;
 }
 
 void Tform_main::offer_unfinished_order()

@@ -12,6 +12,7 @@
 #include "photo_tabs.h"
 #include "run_progress.h"
 #include "unit_main.h"
+#include "order.h"
 #include "program_files.h"
 #include "unit_thumb.h"
 #include "wrap_check_box.h"
@@ -160,7 +161,9 @@ Tform_main::Tform_main(QWidget* parent) : QMainWindow(parent)
     memory_probe = [] { return process_memory_bytes(); };
     program_folder = find_program_folder(QCoreApplication::applicationDirPath());
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/vesmark.svg"))); // every window and the taskbar
+    order_ = new Order(this);
     build_ui();
+    wire_order();
     QMainWindow::resize(1101, 739); // restored size; shown maximised
     FormCreate();
 }
@@ -233,6 +236,11 @@ void Tform_main::build_ui()
 
     OpenImageDialog.title = QStringLiteral("Выберите подготовленный для печати макет");
 
+    // The order's current photo is the page shown, whoever changed it.
+    connect(SPages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PhotoPage* p = page(index); p && p->id() != 0)
+            order_->set_current(p->id());
+    });
     connect(SPages, &QTabWidget::currentChanged, this, [this](int) {
         if (!changing_page_)
             SPagesChange();
@@ -592,7 +600,8 @@ void Tform_main::dropEvent(QDropEvent* event)
             paths << url.toLocalFile();
     event->acceptProposedAction();
     if (!paths.isEmpty())
-        WMDropFiles(paths);
+        start_drop(paths); // photos come in while the operator works
+
 }
 
 // --- photo set access ---
@@ -632,36 +641,21 @@ void Tform_main::set_current_page(int index)
 
 QList<int> Tform_main::page_codes() const
 {
-    QList<int> codes;
-    for (int i = 0; i < page_count(); ++i)
-        codes << page(i)->tag();
-    return codes;
+    return order_->codes();
 }
 
 int Tform_main::processed_count() const
 {
     int n = 0;
-    for (int i = 0; i < page_count(); ++i)
-        n += page(i)->tag() > 0 ? 1 : 0;
+    for (const OrderEntry& p : order_->photos())
+        n += p.processed() ? 1 : 0;
     return n;
 }
 
 void Tform_main::remove_page(int index)
 {
-    PhotoPage* removed = page(index);
-    if (!removed)
-        return;
-    const int count = page_count();
-    {
-        // The tab widget picks a new current page on its own and reports it; the removal rule
-        // decides instead, and the page-change handling must not run for either choice.
-        const QSignalBlocker quiet(SPages);
-        SPages->removeTab(index);
-        delete removed;
-    }
-    const int next = current_after_removal(count, index);
-    if (next >= 0)
-        set_current_page(next);
+    if (PhotoPage* removed = page(index))
+        order_->discard(removed->id());
 }
 
 QString Tform_main::status_text() const

@@ -10,9 +10,8 @@
 #include <QPointer>
 
 namespace {
-// Position of the photo page that holds view, -1 once it is gone. Window messages run while a
-// thumbnail is made, and a photo may be deleted meanwhile.
-int page_position(const QPointer<ImageView>& view)
+// Position of the photo page that holds view, -1 when it is none.
+int page_position(const ImageView* view)
 {
     auto* page = view ? qobject_cast<PhotoPage*>(view->parentWidget()) : nullptr;
     return page ? page->index() : -1;
@@ -43,13 +42,8 @@ void Tform_main::create_new_thumb(ImageView* temp_iev, int index, const QString&
     if (!temp_iev || !form_thumb)
         return;
     // Scaled from the photo in memory; the file is never decoded again.
-    const QPointer<ImageView> view(temp_iev);
     const QImage scaled = thumb_of(temp_iev);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    if (!form_thumb || !view)
-        return;
-    if (const int now = page_position(view); now >= 0)
+    if (const int now = page_position(temp_iev); now >= 0)
         index = now;
     Thumbnail* thumb = form_thumb->add_thumb(scaled, index);
     form_thumb->miniature_draw_labels(thumb);
@@ -65,13 +59,12 @@ void Tform_main::miniature_update()
 
 void Tform_main::refresh_thumb(ImageView* photo_view)
 {
-    const QPointer<ImageView> view(photo_view);
+    ImageView* view = photo_view;
     if (!view || !form_thumb)
         return;
     const QImage scaled = thumb_of(view);
-    QCoreApplication::processEvents();
     const int index = page_position(view);
-    if (!form_thumb || index < 0)
+    if (index < 0)
         return;
     Thumbnail* thumb = form_thumb->thumb_for(index);
     if (!thumb)

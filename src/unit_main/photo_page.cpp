@@ -2,6 +2,7 @@
 
 #include "format_pictures.h"
 #include "image_view.h"
+#include "order.h"
 #include "photo.h"
 #include "tab_caption.h"
 
@@ -24,14 +25,37 @@ int PhotoPage::index() const
     return tabs_ ? tabs_->indexOf(const_cast<PhotoPage*>(this)) : -1;
 }
 
+void PhotoPage::attach(Order* order, quint64 id)
+{
+    order_ = order;
+    id_ = id;
+}
+
+void PhotoPage::show_entry(const OrderEntry& entry)
+{
+    caption_ = entry.caption;
+    tag_ = entry.code;
+    resolution_warning_ = entry.poor_resolution;
+    refresh_tab();
+}
+
 void PhotoPage::set_tag(int code)
 {
+    if (order_ && order_->find(id_)) {
+        order_->set_code(id_, code);
+        refresh_tab(); // also when the code was already this one
+        return;
+    }
     tag_ = code;
     refresh_tab();
 }
 
 void PhotoPage::set_caption(const QString& caption)
 {
+    if (order_ && order_->find(id_)) {
+        order_->set_caption(id_, caption);
+        return;
+    }
     caption_ = caption;
     refresh_tab();
 }
@@ -53,15 +77,20 @@ void PhotoPage::refresh_tab()
 
 void PhotoPage::crop_done(int code, bool poor_resolution)
 {
-    if (view_->photo())
-        before_crops_.append({tag_, resolution_warning_});
+    if (order_ && order_->find(id_)) {
+        order_->crop_done(id_, code, poor_resolution);
+        return;
+    }
     resolution_warning_ = poor_resolution;
     set_tag(code);
 }
 
 void PhotoPage::restore_state(int code, bool poor_resolution)
 {
-    before_crops_.clear();
+    if (order_ && order_->find(id_)) {
+        order_->restore_state(id_, code, poor_resolution);
+        return;
+    }
     resolution_warning_ = poor_resolution;
     set_tag(code);
 }
@@ -74,12 +103,11 @@ bool PhotoPage::undo_edit()
     const bool crop = photo->edits().last().kind == PhotoEdit::Kind::Crop;
     if (!view_->undo_edit())
         return false;
-    if (crop && !before_crops_.isEmpty()) {
-        const CropState was = before_crops_.takeLast();
-        resolution_warning_ = was.poor_resolution;
-        set_tag(was.code);
-    } else if (crop && std::none_of(photo->edits().begin(), photo->edits().end(),
-                                    [](const PhotoEdit& e) { return e.kind == PhotoEdit::Kind::Crop; })) {
+    const bool crops_left = std::any_of(photo->edits().begin(), photo->edits().end(),
+                                        [](const PhotoEdit& e) { return e.kind == PhotoEdit::Kind::Crop; });
+    if (crop && order_ && order_->find(id_)) {
+        order_->crop_undone(id_, crops_left);
+    } else if (crop && !crops_left) {
         resolution_warning_ = false;
         set_tag(0); // no crop left, whatever its code was
     }

@@ -1,6 +1,7 @@
 #pragma once
-// One photo of the set: a tab of SPages carrying the format code (tag), the renumbering
-// scratch (hint) and the image view with the photo.
+// One photo of the order as a tab of SPages: it shows the order's caption, format code (tag) and
+// mark, and holds the image view with the photo. Its setters are adapters that change the order,
+// which then updates the page; a page added to SPages by hand joins the order.
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -9,12 +10,19 @@
 #include <functional>
 
 class ImageView;
+class Order;
+struct OrderEntry;
 class QTabWidget;
 
 class PhotoPage : public QWidget {
     Q_OBJECT
 public:
     PhotoPage(QTabWidget* tabs, const QString& caption);
+
+    quint64 id() const { return id_; } // order id, 0 before the page joins the order
+    void attach(Order* order, quint64 id);
+    // Caption, code and mark as the order has them now.
+    void show_entry(const OrderEntry& entry);
 
     int tag() const { return tag_; }
     void set_tag(int code); // also sets the tab icon
@@ -49,13 +57,10 @@ private:
 
     QTabWidget* tabs_;
     ImageView* view_;
+    Order* order_ = nullptr;
+    quint64 id_ = 0;
     QString caption_;
     QString hint_;
     int tag_ = 0;
-    struct CropState {
-        int code;
-        bool poor_resolution;
-    };
-    QList<CropState> before_crops_; // one per crop among the photo's edits
     bool resolution_warning_ = false;
 };

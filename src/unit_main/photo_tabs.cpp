@@ -79,11 +79,13 @@ PhotoTabs::PhotoTabs(QWidget* parent) : QTabWidget(parent)
 void PhotoTabs::tabInserted(int index)
 {
     QTabWidget::tabInserted(index);
+    emit page_inserted(index);
     emit set_changed();
 }
 
 void PhotoTabs::tabRemoved(int index)
 {
     QTabWidget::tabRemoved(index);
+    emit page_removed(index);
     emit set_changed();
 }

@@ -37,6 +37,8 @@ public:
 
 signals:
     void set_changed(); // a page was added, removed or moved
+    void page_inserted(int index);
+    void page_removed(int index);
 
 protected:
     void tabInserted(int index) override;

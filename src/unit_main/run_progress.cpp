@@ -49,14 +49,26 @@ void RunProgress::start(int total, bool cancellable, const QList<QWidget*>& bloc
     bar_->setRange(0, qMax(total_, 1));
     cancel_button_->setVisible(cancellable);
     show();
-    step(0);
+    set_done(0);
 }
 
-void RunProgress::step(int done)
+void RunProgress::set_total(int total)
+{
+    total_ = qMax(total, 0);
+    bar_->setRange(0, qMax(total_, 1));
+    set_done(done_);
+}
+
+void RunProgress::set_done(int done)
 {
     done_ = qBound(0, done, total_);
     bar_->setValue(done_);
     count_->setText(QStringLiteral("%1 из %2").arg(done_).arg(total_));
+}
+
+void RunProgress::step(int done)
+{
+    set_done(done);
     QApplication::processEvents();
 }
 

@@ -21,6 +21,9 @@ public:
     void start(int total, bool cancellable, const QList<QWidget*>& blocked_windows);
     // done of total; lets pending window messages run (repaints; input stays blocked).
     void step(int done);
+    // done of total, for runs that report from the event loop: no messages run here.
+    void set_done(int done);
+    void set_total(int total);
     void finish(); // hides the bar, unblocks input
     bool running() const { return running_; }
     bool cancelled() const { return cancelled_; }

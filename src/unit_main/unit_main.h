@@ -2,7 +2,10 @@
 // The main window: photo set, framing, commands, statistics, composition, stamp, export.
 // Its methods are split into files by concern (main_*.cpp).
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QList>
+#include <QSet>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QStringList>
@@ -10,11 +13,14 @@
 #include <memory>
 #include <optional>
 
+#include "order.h"
+#include "order_journal.h"
 #include "stamp.h"
 
 class ColorSwatch;
 class ImageView;
 class OutlineFrame;
+class Photo;
 class PhotoPage;
 class QAction;
 class QButtonGroup;
@@ -127,6 +133,20 @@ public:
     QString program_folder;                 // where templates/ lies: the executable's folder
     static const QString drop_hint;
 
+    // --- the order: every window shows it ---
+    Order& order() const;
+    // A photo read at intake joins the order at its end; returns its id.
+    quint64 add_photo(const QString& copy, const QString& caption, std::shared_ptr<Photo> photo);
+    // Removes photos as one deletion that Ctrl+Z brings back.
+    void remove_photos(const QList<quint64>& ids);
+    bool undo_removal();
+    // The photos were printed or saved: closing no longer asks for them.
+    void photos_output(const QList<quint64>& ids);
+    bool has_unsaved_work() const;
+    // The operator cropped or turned this photo (the shown one when none is named): Ctrl+Z
+    // undoes whichever of this and the last deletion came later.
+    void photo_edited(PhotoPage* page = nullptr);
+
     // --- photo set access ---
     int page_count() const;
     PhotoPage* page(int index) const;
@@ -155,7 +175,13 @@ public:
     quint64 check_memory() const;
 
     // --- intake ---
+    // Takes the drop whole (folders give their photos): returns when every file is in or was
+    // refused; the window repaints and takes input meanwhile, as photos are added in order.
     void WMDropFiles(const QStringList& paths);
+    // The same without waiting: files come in from the event loop (a real drop, "Open with").
+    void start_drop(const QStringList& paths);
+    bool loading() const; // a drop or a restore is still coming in
+    void wait_for_intake();
     void add_new_image_from_file(const QString& newfilename);
 
     // --- framing and cropping ---
@@ -227,13 +253,46 @@ public:
     // Before a crop: a selection too coarse for its print size marks the page until re-cropped.
     bool poor_print_resolution(const PhotoPage* page) const;
 
+signals:
+    void intake_finished();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    struct Intake;
+    Intake& intake();
+    void enqueue(QList<struct IntakeItem> items);
+    void pump_intake();
+    void intake_step();
+    void finish_intake();
+    void show_intake_text(const QString& text);
+    quint64 add_source(const QString& path, struct PhotoSource source, const std::optional<JournalPhoto>& entry);
+    QList<JournalPhoto> journal_entries_coming() const;
+    std::shared_ptr<Intake> intake_;
+    void wire_order();
+    void order_inserted(int index, quint64 id);
+    void order_removed(int index, quint64 id);
+    void order_moved(int from, int to, quint64 id);
+    void order_changed(quint64 id);
+    void retag_thumbs(); // thumbnail tags are the positions of their photos
+    Order* order_ = nullptr;
+    struct Picture {
+        std::shared_ptr<Photo> photo;
+        QImage picture; // a plain picture without a photo behind it
+    };
+    Picture incoming_;             // the pixels of the photo being added
+    QHash<quint64, Picture> kept_; // pixels of removed photos, while the removal can be undone
+    QHash<quint64, quint64> edit_stamps_; // order stamp of each photo's last crop or turn
+    QSet<quint64> unsaved_;        // changed since they were last printed or saved
+    bool adopting_ = false;
+    bool moving_ = false;
+    bool removing_ = false;
+
     void build_ui();
     void build_desk(); // focus rules, status lines, tooltips, pictures
     QWidget* build_left_panel();
@@ -243,7 +302,6 @@ private:
     bool dropping_ = false;      // a drop is being loaded
     bool journal_pending_ = false;
     std::shared_ptr<class JournalWriter> journal_writer_;
-    bool restoring_ = false;     // the journal is being read back: nothing to write yet
     bool orientation_by_operator_ = false; // an orientation click wins over the automatic one
     void crop_page(PhotoPage* page);       // the crop itself: pixels, code, mark, thumbnail
     void refresh_thumb(ImageView* view);

@@ -246,12 +246,22 @@ Thumbnail* Tform_thumb::thumb_for(int photo_index) const
     return nullptr;
 }
 
+Thumbnail* Tform_thumb::thumb_of_photo(quint64 id) const
+{
+    for (Thumbnail* t : thumbs())
+        if (t->photo_id == id)
+            return t;
+    return nullptr;
+}
+
 Thumbnail* Tform_thumb::add_thumb(const QImage& scaled, int index)
 {
     auto* thumb = new Thumbnail(board);
     // Names may repeat after deletions; nothing looks a thumbnail up by name.
     thumb->setObjectName(QStringLiteral("img_") + QString::number(index));
     thumb->tag = index;
+    if (form_main && index >= 0 && index < form_main->order().size())
+        thumb->photo_id = form_main->order().at(index).id;
     thumb->set_picture(scaled);
     thumb->move(index * 10, index * 10);
     thumb->show();
@@ -460,26 +470,12 @@ void Tform_thumb::flip_number(QAction* item)
     const int m = k - 1;
     if (!ok || m < 0 || m >= count || menu_index < 0 || menu_index >= count)
         return;
-    QTabWidget* pages = form_main->SPages;
+    // Each page's hint keeps the position it had before the move.
     for (int i = 0; i < count; ++i)
         form_main->page(i)->set_hint(QString::number(i));
-    {
-        // The tab bar's move also moves the page in the widget stack. When it shifts the
-        // current index it reports a page change; no page change is made here.
-        const QSignalBlocker quiet(pages);
-        pages->tabBar()->moveTab(menu_index, m);
-    }
-    pages->repaint();
-    for (Thumbnail* t : thumbs()) {
-        const QString former = QString::number(t->tag);
-        for (int i = 0; i < count; ++i)
-            if (form_main->page(i)->hint() == former) {
-                t->tag = i;
-                break;
-            }
-        miniature_draw_labels(t);
-    }
-    pages->repaint();
+    // The order moves the photo; its tab and every thumbnail's number follow.
+    form_main->order().move(form_main->order().at(menu_index).id, m);
+    form_main->SPages->repaint();
 }
 
 void Tform_thumb::showEvent(QShowEvent* e)

@@ -20,7 +20,8 @@ class Thumbnail : public QLabel {
     Q_OBJECT
 public:
     explicit Thumbnail(QWidget* parent = nullptr);
-    int tag = 0;
+    int tag = 0;                  // position of its photo in the order
+    quint64 photo_id = 0;         // the order's id of its photo
     QImage picture;               // scaled photo with labels and frame drawn in
     QMenu* popup_menu = nullptr;  // the context menu attached to it, none until attached
     void set_picture(QImage image); // size follows the picture
@@ -62,6 +63,8 @@ public:
     // Thumbnails in board order (stacking order, bottom first).
     QList<Thumbnail*> thumbs() const;
     Thumbnail* thumb_for(int photo_index) const; // first whose tag equals it
+    Thumbnail* thumb_of_photo(quint64 id) const;
+    // A thumbnail for the photo at index of the order.
     Thumbnail* add_thumb(const QImage& scaled, int index);
     void remove_thumb(Thumbnail* thumb);
     void update_board(); // the board grows to hold every thumbnail's right and bottom edge
