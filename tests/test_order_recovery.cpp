@@ -110,6 +110,8 @@ void TestOrderRecovery::killed_program_offers_its_order()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_DATA_HOME", data.path());
+    // Its own hand-over socket: a program of the user's must not take these files.
+    env.insert("VESMARK_INSTANCE", QStringLiteral("vesmark-test-%1").arg(QCoreApplication::applicationPid()));
     program.setProcessEnvironment(env);
     program.start(QCoreApplication::applicationDirPath() + "/vesmark", files);
     QVERIFY(program.waitForStarted());

@@ -68,6 +68,7 @@ QIcon drawn(Command c)
     case Command::CropAll: return glyph(QStringLiteral("✂"), blue);
     case Command::SheetOpen: return glyph(QStringLiteral("⇧"), blue);
     case Command::SheetPrint: return glyph(QStringLiteral("⎙"), dark);
+    case Command::AddPhotos: return glyph(QStringLiteral("+"), blue);
     }
     return {};
 }
@@ -134,6 +135,7 @@ QStringList command_icon_names(Command c)
     case Command::SheetPrint: return {QStringLiteral("document-print")};
     case Command::SheetSave: return {QStringLiteral("document-save")};
     case Command::SheetSaveAll: return {QStringLiteral("document-save-all"), QStringLiteral("document-save")};
+    case Command::AddPhotos: return {QStringLiteral("list-add"), QStringLiteral("document-open")};
     }
     return {};
 }

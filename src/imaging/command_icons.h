@@ -9,6 +9,7 @@ enum class Command {
     Thumbnails, Compose, ExportPhotos, DeletePhotos, DeleteAll, DeleteProcessed,
     Close, Arrange, CropAll,
     SheetDelete, SheetOpen, SheetPrint, SheetSave, SheetSaveAll,
+    AddPhotos,
 };
 
 // The theme names tried for a command, best first.

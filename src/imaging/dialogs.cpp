@@ -90,6 +90,21 @@ bool default_open_image(const QString& title, QString& path)
     return run_file_dialog(dialog, path);
 }
 
+bool default_open_images(const QString& title, const QString& folder, QStringList& paths)
+{
+    QFileDialog dialog(dialog_parent(), title, folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList filters = qt_name_filters(open_filters());
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+    speak_russian(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    paths = dialog.selectedFiles();
+    return !paths.isEmpty();
+}
+
 bool default_save_image(QString& path)
 {
     QFileDialog dialog(dialog_parent());
@@ -151,6 +166,7 @@ void Dialogs::reset_to_defaults()
     input_query = default_input_query;
     choose_color = default_choose_color;
     open_image = default_open_image;
+    open_images = default_open_images;
     save_image = default_save_image;
     choose_printer = default_choose_printer;
     show_modal = default_show_modal;

@@ -3,6 +3,7 @@
 // answers. The defaults open the real Qt dialogs.
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QPrinter;
@@ -15,6 +16,8 @@ struct Dialogs {
     std::function<bool(const QColor& initial, QColor& color)> choose_color;
     // path: the last name in, the chosen file out.
     std::function<bool(const QString& title, QString& path)> open_image;
+    // Several photo files at once, starting in folder; paths: the chosen files out.
+    std::function<bool(const QString& title, const QString& folder, QStringList& paths)> open_images;
     std::function<bool(QString& path)> save_image;
     std::function<bool(QPrinter& printer)> choose_printer;
     // Shows a window modally and returns when it has been closed.

@@ -52,6 +52,7 @@ public:
     ImageView* view;
     QString file;   // empty: the view holds the only pixels
     ImageMeta meta; // of the stored pixels
+    QList<quint64> photos; // order ids of the photos printed on it
 };
 
 namespace {
@@ -308,6 +309,27 @@ ImageView* Tform_layout::add_sheet(const QString& caption, int icon)
     return view;
 }
 
+void Tform_layout::add_sheet_photo(int index, quint64 photo)
+{
+    if (SheetPage* page = sheet_page(index))
+        page->photos.append(photo);
+}
+
+QList<quint64> Tform_layout::sheet_photos(int index) const
+{
+    const SheetPage* page = sheet_page(index);
+    return page ? page->photos : QList<quint64>();
+}
+
+void Tform_layout::sheets_output(int first, int count) const
+{
+    QList<quint64> ids;
+    for (int i = first; i < first + count; ++i)
+        ids << sheet_photos(i);
+    if (form_main)
+        form_main->photos_output(ids);
+}
+
 void Tform_layout::info_refresh()
 {
     info_panel->setVisible(sheet_count() == 0);
@@ -367,12 +389,16 @@ void Tform_layout::SpeedButton2Click()
     ImageView* view = current_sheet_view();
     if (!view || !SaveImageEnDialog1.Execute())
         return;
+    const int current = LPages->currentIndex();
     if (pdf_sheets::is_pdf_name(SaveImageEnDialog1.FileName)) {
-        save_sheets_pdf(*this, SaveImageEnDialog1.FileName, LPages->currentIndex(), 1);
+        if (save_sheets_pdf(*this, SaveImageEnDialog1.FileName, current, 1))
+            sheets_output(current, 1);
         return;
     }
     // SaveToFile writes JPEG at quality 100 and never leaves a half-written file.
-    if (!view->SaveToFile(SaveImageEnDialog1.FileName))
+    if (view->SaveToFile(SaveImageEnDialog1.FileName))
+        sheets_output(current, 1);
+    else
         dialogs().message(QStringLiteral("Не удалось сохранить файл ") + SaveImageEnDialog1.FileName +
                           QStringLiteral(": ") + view->last_error());
 }
@@ -416,6 +442,8 @@ void Tform_layout::SpeedButton3Click()
     if (pdf_sheets::is_pdf_name(SaveImageEnDialog1.FileName)) {
         // One PDF of all sheets, one page each, under the chosen name itself.
         const bool saved = save_sheets_pdf(*this, SaveImageEnDialog1.FileName, 0, sheet_count());
+        if (saved)
+            sheets_output(0, sheet_count());
         Panel2->setEnabled(true);
         saving_ = false;
         set_status(saved ? QStringLiteral("OK") : QString());
@@ -464,6 +492,9 @@ void Tform_layout::SpeedButton3Click()
             run_progress->step(i + 1);
         });
     run_progress->finish();
+    for (int i = 0; i < run.finished; ++i)
+        if (outputs[size_t(i)].written)
+            sheets_output(i, 1);
     Panel2->setEnabled(true);
     saving_ = false;
     // Sheets that were being written when the operator stopped are complete files too.
@@ -479,7 +510,9 @@ void Tform_layout::SpeedButton4Click()
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!dialogs().choose_printer(*printer_))
         return;
-    if (!print_sheet(*printer_, view->image(), view->meta().dpi_x, view->meta().dpi_y))
+    if (print_sheet(*printer_, view->image(), view->meta().dpi_x, view->meta().dpi_y))
+        sheets_output(LPages->currentIndex(), 1);
+    else
         dialogs().message(QStringLiteral("Не удалось напечатать макет ") + LPages->tabText(LPages->currentIndex()));
 }
 

@@ -58,6 +58,11 @@ public:
     // The stored file of the sheet at index; empty for a sheet held in memory.
     QString sheet_file(int index) const;
     int sheets_in_memory() const; // sheets whose pixels are held now (tests)
+    // The photos printed on a sheet (order ids), so that printing or saving it counts for them.
+    void add_sheet_photo(int index, quint64 photo);
+    QList<quint64> sheet_photos(int index) const;
+    // count sheets from first were printed or saved.
+    void sheets_output(int first, int count) const;
     // The tab icons, index = format code (the main window's list, attached by each run).
     void set_icons(const QList<QPixmap>& icons) { icons_ = icons; }
     void info_refresh();

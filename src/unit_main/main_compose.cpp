@@ -18,6 +18,7 @@
 #include "print_runs.h"
 #include "run_folder.h"
 #include "run_progress.h"
+#include "sheet_plan.h"
 #include "sheet_slots.h"
 #include "unit_layout.h"
 #include "unit_main.h"
@@ -118,10 +119,10 @@ public:
         });
     }
 
-    void place(QImage print, SheetSlot slot)
+    void place(QImage print, SheetSlot slot, bool turn)
     {
-        post([this, print = std::move(print), slot]() mutable {
-            if (needs_turn(print.size(), slot.portrait))
+        post([this, print = std::move(print), slot, turn]() mutable {
+            if (turn)
                 print = turn_quarter_left(print);
             place_print(desk_.sheet, print, slot.origin);
         });
@@ -246,45 +247,70 @@ private:
 
 void Tform_main::SpeedButton5Click()
 {
+    if (loading()) {
+        set_status(QStringLiteral("Дождитесь окончания загрузки фотографий, затем выполните компоновку."));
+        return;
+    }
     const int processed = processed_count();
     const int shown_format = processed > 0 && current_page() ? current_page()->tag() : 0;
     if (shown_format == 0 && current_only->isChecked())
         current_only->setChecked(false);
 
-    QCoreApplication::processEvents();
     info_panel->setText(QStringLiteral("Ждите... идет компоновка..."));
     info_panel->show();
-    QCoreApplication::processEvents();
+    info_panel->repaint();
 
     form_layout->set_icons(image_list());
 
-    // The plan: four passes over the pages as they are now; the set cannot change during the
-    // run (input to this window is held back). A visit without a job still runs the guard.
+    // The plan: which print goes where, from the order as it is now; the order cannot change
+    // during the run (input to this window is held back).
+    PlanOptions options{current_only->isChecked(), shown_format, {}};
+    const auto size_of = [this](quint64 id) {
+        const PhotoPage* p = page(order().index_of(id));
+        return p ? p->view()->image_size() : QSize();
+    };
+    SheetPlan plan = plan_sheets(order().photos(), options, size_of);
+
+    // The jobs in plan order, and the visits of the passes (format by format over the whole
+    // order): the memory guard runs at every visit, a job or not.
     std::vector<ComposeJob> jobs;
-    std::vector<int> visits;
-    for (int code = 1; code <= format_count; ++code) {
-        if (current_only->isChecked() && code != shown_format)
-            continue;
-        for (int i = 0; i < page_count(); ++i) {
-            PhotoPage* p = page(i);
-            if (p->tag() != code) {
-                visits.push_back(-1);
-                continue;
-            }
-            visits.push_back(int(jobs.size()));
+    QList<quint64> job_photo;
+    QHash<quint64, int> job_of;
+    for (const PlannedSheet& sheet : plan.sheets)
+        for (const SheetPlacement& placement : sheet.placements) {
+            PhotoPage* p = page(order().index_of(placement.photo));
             ComposeJob job;
             job.source = picture_source_of()(p);
-            job.code = code;
+            job.code = sheet.code;
             job.caption = p->caption();
-            job.stamp = stamp_text(job.caption);
+            job.stamp = placement.stamp;
             jobs.push_back(std::move(job));
+            job_of.insert(placement.photo, int(job_photo.size()));
+            job_photo << placement.photo;
         }
+    std::vector<int> visits;
+    for (int code = 1; code <= format_count; ++code) {
+        if (options.current_only && code != shown_format)
+            continue;
+        for (const OrderEntry& p : order().photos())
+            visits.push_back(p.code == code ? job_of.value(p.id, -1) : -1);
     }
+    // Where each photo goes in the plan: a photo that cannot be read is left out and the plan
+    // made again, so the prints after it close up (no hole where it would have gone).
+    QHash<quint64, QPair<int, int>> where; // sheet, placement
+    const auto locate = [&] {
+        where.clear();
+        for (int s = 0; s < plan.sheets.size(); ++s)
+            for (int k = 0; k < plan.sheets[s].placements.size(); ++k)
+                where.insert(plan.sheets[s].placements[k].photo, {s, k});
+    };
+    locate();
 
     photo_cache::release_previews(); // the run needs the memory more
     run_progress->start(int(jobs.size()), true, {this});
     ComposeRun run(jobs, stamp_settings(), program_folder);
-    int placed[format_count + 1] = {};
+    int opened = 0; // sheets of the plan given a tab so far
+    const int first_tab = form_layout->sheet_count();
     int done = 0;
     int skipped = 0;
     bool cancelled = false;
@@ -307,16 +333,21 @@ void Tform_main::SpeedButton5Click()
                 dialogs().message(QStringLiteral("Не удалось прочитать фотографию %1: %2\n"
                                                  "Она пропущена, остальные фотографии компонуются.")
                                       .arg(job.caption, error));
+            options.leave_out.insert(job_photo[k]);
+            plan = plan_sheets(order().photos(), options, size_of);
+            locate();
         } else {
-            const PrintFormat* format = format_row(job.code);
-            int& counter = placed[job.code];
-            if (counter == 0) {
-                form_layout->add_sheet(format->sheet_caption, job.code); // made current, as each new sheet
-                run.open_sheet(job.code, form_layout->sheet_count() - 1);
+            const auto [s, placement_index] = where.value(job_photo[k]);
+            const PlannedSheet& sheet = plan.sheets[s];
+            const SheetPlacement& placement = sheet.placements[placement_index];
+            if (s >= opened) {
+                form_layout->add_sheet(format_row(sheet.code)->sheet_caption, sheet.code); // made current
+                run.open_sheet(sheet.code, form_layout->sheet_count() - 1);
+                opened = s + 1;
             }
-            run.place(std::move(print), sheet_slots(job.code)[counter]);
-            counter = (counter + 1) % format->capacity;
-            if (counter == 0)
+            form_layout->add_sheet_photo(first_tab + s, placement.photo);
+            run.place(std::move(print), placement.at, placement.turn);
+            if (placement_index == sheet.placements.size() - 1)
                 run.close_sheet();
         }
         run_progress->step(++done);

@@ -28,6 +28,7 @@ struct ExportJob {
     QString stamp;   // the text the stamp prints, empty for none
     ImageMeta meta;  // written with the print
     QString file;
+    quint64 photo = 0; // order id
     // made by the workers
     bool written = false;
     QString error;
@@ -55,6 +56,7 @@ void Tform_main::SpeedButton7Click()
         ExportJob job;
         job.source = picture_source_of()(p);
         job.code = p->tag();
+        job.photo = p->id();
         job.n = unsigned(i) + 1;
         job.stamp = stamp_text(p->caption());
         job.meta.has_exif = true;
@@ -108,6 +110,11 @@ void Tform_main::SpeedButton7Click()
             ++failed;
     const int finished = run.finished;
     run_progress->finish();
+    QList<quint64> saved;
+    for (int k = 0; k < finished; ++k)
+        if (jobs[size_t(k)].written)
+            saved << jobs[size_t(k)].photo;
+    photos_output(saved);
 
     if (cancelled)
         set_status(QStringLiteral("Сохранение фотографий прервано: сохранено файлов %1 из %2.")

@@ -24,6 +24,7 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -217,6 +218,18 @@ void Tform_main::show_intake_text(const QString& text)
         info_panel->repaint();
 }
 
+void Tform_main::add_photosClick()
+{
+    if (last_photo_folder.isEmpty())
+        last_photo_folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QStringList paths;
+    if (!dialogs().open_images(QStringLiteral("Добавить фотографии в заказ"), last_photo_folder, paths) ||
+        paths.isEmpty())
+        return;
+    last_photo_folder = QFileInfo(paths.first()).absolutePath();
+    start_drop(paths);
+}
+
 void Tform_main::WMDropFiles(const QStringList& paths)
 {
     // Callers of the drop get it whole when this returns; the window stays open to input meanwhile.
@@ -285,21 +298,38 @@ quint64 Tform_main::add_source(const QString& path, PhotoSource source, const st
     return id;
 }
 
-int Tform_main::restore_order(const QString& folder)
+bool Tform_main::start_restore(const QString& folder)
 {
     const auto journal = order_journal::read(folder);
     if (!journal || !run_folder::adopt(folder))
-        return 0;
+        return false;
     QList<IntakeItem> items;
     for (const JournalPhoto& entry : journal->photos) {
         const bool current = int(items.size()) == journal->current;
         items.append({folder + QLatin1Char('/') + entry.copy, entry, {}, items.isEmpty(), current});
     }
-    const int before = page_count();
     enqueue(std::move(items));
+    return true;
+}
+
+int Tform_main::restore_order(const QString& folder)
+{
+    const int before = page_count();
+    if (!start_restore(folder))
+        return 0;
     // Callers get the order whole; the window shows and takes input while it fills in.
     wait_for_intake();
     return page_count() - before;
+}
+
+void Tform_main::files_handed_over(const QStringList& files)
+{
+    if (isMinimized())
+        showMaximized();
+    raise();
+    activateWindow();
+    if (!files.isEmpty())
+        start_drop(files);
 }
 
 QList<JournalPhoto> Tform_main::journal_entries_coming() const

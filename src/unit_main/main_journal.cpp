@@ -107,7 +107,7 @@ void Tform_main::flush_journal()
         journal_writer_->wait();
 }
 
-void Tform_main::offer_unfinished_order()
+void Tform_main::offer_unfinished_order(bool wait)
 {
     const QStringList left = run_folder::abandoned(order_journal::file_name());
     if (left.isEmpty())
@@ -126,8 +126,10 @@ void Tform_main::offer_unfinished_order()
                        "(фотографий: %1, обработано: %2)?")
             .arg(journal->photos.size())
             .arg(processed);
-    if (dialogs().confirm(question))
+    if (!dialogs().confirm(question))
+        QDir(folder).removeRecursively();
+    else if (wait)
         restore_order(folder);
     else
-        QDir(folder).removeRecursively();
+        start_restore(folder);
 }

@@ -329,6 +329,12 @@ QWidget* Tform_main::build_left_panel()
     connect(crop_all, &QToolButton::clicked, this, [this] { crop_allClick(); });
     v->addWidget(crop_all, 0, Qt::AlignHCenter);
 
+    add_photos = command_button("add_photos", QStringLiteral("Добавить фото..."), command_icon(Command::AddPhotos));
+    add_photos->setToolTip(QStringLiteral("Выбрать файлы фотографий для заказа (Ctrl+O). Можно также "
+                                          "перетащить файлы или папки мышью"));
+    connect(add_photos, &QToolButton::clicked, this, [this] { add_photosClick(); });
+    v->addWidget(add_photos, 0, Qt::AlignHCenter);
+
     SpeedButton1 = command_button("SpeedButton1", QStringLiteral("Окно миниатюр"),
                                   command_icon(Command::Thumbnails));
     SpeedButton1->setToolTip(QStringLiteral("Открыть окно миниатюр (Клавиша \"Пробел\")"));
@@ -576,6 +582,10 @@ bool Tform_main::eventFilter(QObject* watched, QEvent* event)
             // Undo is the one chord; the keyboard map itself goes by the key code alone.
             if (key->key() == Qt::Key_Z && (key->modifiers() & Qt::ControlModifier))
                 undo_last_edit();
+            if (key->key() == Qt::Key_O && (key->modifiers() & Qt::ControlModifier)) {
+                add_photosClick();
+                return true;
+            }
             FormKeyDown(key->key());
             // The map's keys act on the photos only: no focused control may turn them into a
             // click, a tick or a step.

@@ -74,6 +74,7 @@ public:
     QCheckBox* auto_frame = nullptr;       // every evaluation places the largest frame around the faces
     QCheckBox* auto_orientation = nullptr; // the frame's orientation follows each photo's
     QToolButton* crop_all = nullptr;       // frames and crops every photo not yet cropped
+    QToolButton* add_photos = nullptr;     // the file dialog for photos (Ctrl+O)
     QToolButton* SpeedButton1 = nullptr;
 
     QGroupBox* GroupBox3 = nullptr;
@@ -183,6 +184,10 @@ public:
     bool loading() const; // a drop or a restore is still coming in
     void wait_for_intake();
     void add_new_image_from_file(const QString& newfilename);
+    void add_photosClick();        // photos chosen in a file dialog join the order
+    // Files handed over by a second start of the program: the window comes up and takes them.
+    void files_handed_over(const QStringList& files);
+    QString last_photo_folder;     // where that dialog opens
 
     // --- framing and cropping ---
     void set_selection_aspect_and_res();
@@ -238,7 +243,10 @@ public:
     int restore_order(const QString& folder);
     // At start: an order left by a run that did not end normally is offered back (yes/no);
     // declined, its folder goes.
-    void offer_unfinished_order();
+    // wait: return once the order is whole (it fills in from the event loop either way).
+    void offer_unfinished_order(bool wait = true);
+    // Starts bringing back the order of folder; false when its journal cannot be read.
+    bool start_restore(const QString& folder);
 
     // --- thumbnails ---
     void create_new_thumb(ImageView* temp_iev, int index, const QString& mname);
