@@ -88,12 +88,15 @@ void Tform_main::undo_last_edit()
 {
     PhotoPage* p = current_page();
     // A deletion made after the shown photo's last crop or turn is undone first.
-    if (order().last_removal_stamp() > (p ? edit_stamps_.value(p->id()) : 0)) {
+    const QList<quint64> stamps = p ? edit_stamps_.value(p->id()) : QList<quint64>();
+    if (order().last_removal_stamp() > (stamps.isEmpty() ? 0 : stamps.last())) {
         undo_removal();
         return;
     }
     if (!p || !p->undo_edit())
         return;
+    if (!stamps.isEmpty())
+        edit_stamps_[p->id()].removeLast();
     p->view()->Fit();
     miniature_update();
     get_stat();

@@ -208,7 +208,7 @@ void Tform_main::photo_edited(PhotoPage* p)
     if (!p)
         p = current_page();
     if (p)
-        edit_stamps_[p->id()] = order_->next_stamp();
+        edit_stamps_[p->id()].append(order_->next_stamp());
 }
 
 void Tform_main::photos_output(const QList<quint64>& ids)

@@ -295,7 +295,7 @@ private:
     };
     Picture incoming_;             // the pixels of the photo being added
     QHash<quint64, Picture> kept_; // pixels of removed photos, while the removal can be undone
-    QHash<quint64, quint64> edit_stamps_; // order stamp of each photo's last crop or turn
+    QHash<quint64, QList<quint64>> edit_stamps_; // order stamps of each photo's crops and turns
     QSet<quint64> unsaved_;        // changed since they were last printed or saved
     bool adopting_ = false;
     bool moving_ = false;
