@@ -99,6 +99,7 @@ private slots:
     void killed_program_offers_its_order();
     void edits_come_back_after_kill();
     void declined_order_is_deleted();
+    void restored_order_is_worked_on_while_it_fills_in();
 };
 
 // The real program, started with files as from a file manager, killed once its journal lists them.
@@ -215,6 +216,51 @@ void TestOrderRecovery::declined_order_is_deleted()
     // Asked once: the next start finds nothing.
     form_main->offer_unfinished_order();
     QCOMPARE(scripted.questions.size(), 1);
+    destroy_forms();
+}
+
+// An order of sixty camera-size photos comes back: the first is shown and cropped at once while
+// the rest fill in, and the journal written meanwhile keeps every photo.
+void TestOrderRecovery::restored_order_is_worked_on_while_it_fills_in()
+{
+    QTemporaryDir base;
+    run_folder::set_base(base.path());
+    const QString left = base.path() + "/20260101-000000-000-2";
+    QVERIFY(QDir().mkpath(left));
+    QImageWriter writer(left + "/camera.jpg");
+    QVERIFY(writer.write(noisy_image(4000, 3000, 5)));
+    OrderJournal journal;
+    for (int i = 0; i < 60; ++i) {
+        const QString copy = QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY(QFile::copy(left + "/camera.jpg", left + "/" + copy));
+        journal.photos << JournalPhoto{copy, QStringLiteral("photo%1.jpg <__.__.____>").arg(i), 0, {}};
+    }
+    journal.current = 0;
+    QVERIFY(order_journal::write(left, journal));
+
+    ScriptedDialogs scripted;
+    scripted.confirm_answers = {true};
+    create_forms();
+    form_main->memory_probe = [] { return quint64(100) << 20; };
+    form_main->show();
+    form_main->offer_unfinished_order(false); // as at start: returns while the order fills in
+    QTRY_VERIFY_WITH_TIMEOUT(form_main->page_count() >= 1, 20000);
+    QVERIFY(form_main->loading());
+    QCOMPARE(form_main->current_index(), 0);
+    ImageView* v = form_main->current_view();
+    v->select(QRect(0, 0, 2000, 1500));
+    form_main->do_crop();
+    QCOMPARE(form_main->page(0)->tag(), 1);
+    form_main->flush_journal();
+    const auto midway = order_journal::read(left);
+    QVERIFY(midway);
+    QCOMPARE(midway->photos.size(), 60); // the photos still coming in are kept
+    QCOMPARE(midway->photos[0].tag, 1);
+    form_main->wait_for_intake();
+    QCOMPARE(form_main->page_count(), 60);
+    QCOMPARE(form_main->page(0)->tag(), 1);
+    QCOMPARE(form_main->current_index(), 0);
+    QVERIFY(scripted.messages.isEmpty());
     destroy_forms();
 }
 
