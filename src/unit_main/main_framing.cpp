@@ -45,7 +45,6 @@ void Tform_main::set_selection_aspect_and_res()
     view->Fit();
     if (auto_frame && auto_frame->isChecked())
         view->select(auto_frame_for(view, current_ratio));
-    QCoreApplication::processEvents();
 }
 
 void Tform_main::maket_button_click()

@@ -54,7 +54,5 @@ void Tform_main::add_ready_layout()
     ImageView* view = form_layout->current_sheet_view();
     // An undecodable file leaves its named, empty page for the operator to delete.
     view->LoadFromFile(OpenImageDialog.FileName);
-    QCoreApplication::processEvents();
-    view->Fit();
-    QCoreApplication::processEvents();
+    view->Fit(); // and it keeps fitting when its page is laid out
 }

@@ -436,10 +436,8 @@ void Tform_thumb::N1Click()
     if (!form_main || menu_index < 0 || menu_index >= form_main->page_count())
         return;
     form_main->set_current_page(menu_index);
-    QCoreApplication::processEvents();
     if (ImageView* view = form_main->current_view())
         view->Fit();
-    QCoreApplication::processEvents();
 }
 
 void Tform_thumb::N2Click()
@@ -456,7 +454,6 @@ void Tform_thumb::menu_dbl_click(Thumbnail* thumb)
     if (!thumb || !form_main || thumb->tag < 0 || thumb->tag >= form_main->page_count())
         return;
     form_main->set_current_page(thumb->tag);
-    QCoreApplication::processEvents();
     form_main->set_selection_aspect_and_res();
 }
 
