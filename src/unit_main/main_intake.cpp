@@ -175,9 +175,7 @@ void Tform_main::finish_intake()
     in.running = false;
     dropping_ = false;
     run_progress->finish();
-    info_panel->setMaximumHeight(QWIDGETSIZE_MAX);
-    if (auto* grid = qobject_cast<QGridLayout*>(info_panel->parentWidget()->layout()))
-        grid->setAlignment(info_panel, Qt::Alignment());
+    set_info_strip(false);
     if (page_count() > 0) {
         info_panel->hide();
     } else {
@@ -207,15 +205,24 @@ void Tform_main::show_intake_text(const QString& text)
 {
     info_panel->setText(text);
     // Over an empty set the panel fills the photo area; once photos are in it is a strip at the
-    // top, so the photo shown can be framed meanwhile.
-    const bool strip = page_count() > 0;
-    info_panel->setMaximumHeight(strip ? 2 * info_panel->fontMetrics().height() : QWIDGETSIZE_MAX);
-    if (auto* grid = qobject_cast<QGridLayout*>(info_panel->parentWidget()->layout()))
-        grid->setAlignment(info_panel, strip ? Qt::AlignTop : Qt::Alignment());
-    info_panel->show();
-    info_panel->raise();
+    // top, so the photo shown can be framed meanwhile. The layout changes only when that does.
+    set_info_strip(page_count() > 0);
+    if (info_panel->isHidden()) {
+        info_panel->show();
+        info_panel->raise();
+    }
     if (info_panel->isVisible())
         info_panel->repaint();
+}
+
+void Tform_main::set_info_strip(bool strip)
+{
+    const int height = strip ? 2 * info_panel->fontMetrics().height() : QWIDGETSIZE_MAX;
+    if (info_panel->maximumHeight() == height)
+        return;
+    info_panel->setMaximumHeight(height);
+    if (auto* grid = qobject_cast<QGridLayout*>(info_panel->parentWidget()->layout()))
+        grid->setAlignment(info_panel, strip ? Qt::AlignTop : Qt::Alignment());
 }
 
 void Tform_main::add_photosClick()

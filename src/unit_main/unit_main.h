@@ -279,6 +279,7 @@ private:
     void intake_step();
     void finish_intake();
     void show_intake_text(const QString& text);
+    void set_info_strip(bool strip);
     quint64 add_source(const QString& path, struct PhotoSource source, const std::optional<JournalPhoto>& entry);
     QList<JournalPhoto> journal_entries_coming() const;
     std::shared_ptr<Intake> intake_;
