@@ -89,6 +89,9 @@ private slots:
         QVERIFY2(names.contains(queue), qPrintable(names.join(", ")));
     }
 
+    void order_prints_as_one_job_data();
+    void order_prints_as_one_job();
+
     void prints_at_true_size_centred()
     {
         create_forms();
@@ -153,6 +156,101 @@ private slots:
         QFile::remove(pdf);
     }
 };
+
+void TestCups::order_prints_as_one_job_data()
+{
+    QTest::addColumn<int>("range"); // QPrinter::PrintRange the operator picks
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("pages");
+
+    QTest::newRow("all sheets") << int(QPrinter::AllPages) << 0 << 0 << 3;
+    QTest::newRow("the current one") << int(QPrinter::CurrentPage) << 0 << 0 << 1;
+    QTest::newRow("sheets 2 to 3") << int(QPrinter::PageRange) << 2 << 3 << 2;
+}
+
+// The sheets of an order go to the queue as one job, named after the order's folder, each
+// page with its sheet at true size and centred.
+void TestCups::order_prints_as_one_job()
+{
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, pages);
+
+    create_forms();
+    ScriptedDialogs script;
+    // The order's first photo comes from a folder with a name no other job has.
+    const QString token = QStringLiteral("order%1").arg(QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(QDir(dir_.path()).mkpath(token));
+    const QString photo = dir_.filePath(token + "/a.png");
+    QVERIFY(noisy_image(60, 40, 1).save(photo));
+    form_main->WMDropFiles({photo});
+    QCOMPARE(form_main->order_folder_name(), token);
+    for (int i = 0; i < 3; ++i) {
+        ImageView* view = form_layout->add_sheet(QStringLiteral("4x143x100"), 1);
+        view->set_image(framed_sheet());
+        view->meta().dpi_x = view->meta().dpi_y = 300;
+    }
+    form_layout->LPages->setCurrentIndex(1);
+    QString offered_name;
+    int offered_last = 0;
+    script.on_printer = [&](QPrinter& printer) {
+        offered_name = printer.docName();
+        offered_last = printer.toPage();
+        printer.setPrinterName(queue);
+        printer.setPrintRange(QPrinter::PrintRange(range));
+        printer.setFromTo(from, to);
+        return printer.isValid();
+    };
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    form_layout->SpeedButton4Click();
+    QVERIFY2(script.messages.isEmpty(), qPrintable(script.messages.join('|')));
+    QVERIFY2(offered_name.startsWith(QStringLiteral("Vesmark: ") + token), qPrintable(offered_name));
+    QCOMPARE(offered_last, 3); // the dialog offers every sheet
+    destroy_forms();
+
+    QString pdf;
+    QElapsedTimer clock;
+    clock.start();
+    while (pdf.isEmpty() && clock.elapsed() < 90000) {
+        for (const QFileInfo& f : QDir(out_folder_).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time))
+            if (f.fileName().contains(token) && f.lastModified() >= started && f.size() > 0) {
+                pdf = f.absoluteFilePath();
+                break;
+            }
+        if (pdf.isEmpty())
+            QTest::qWait(250);
+    }
+    QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no job named after ") + token + QStringLiteral(" in ") +
+                                        out_folder_));
+    // The backend may still be writing the file: it is read once it has stopped growing.
+    QString info;
+    for (qint64 size = -1; clock.elapsed() < 90000; QTest::qWait(500)) {
+        const qint64 now = QFileInfo(pdf).size();
+        info = run_tool(QStringLiteral("pdfinfo"), {pdf});
+        if (now == size && info.contains(QStringLiteral("Pages:")))
+            break;
+        size = now;
+    }
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),
+             qPrintable(pdf + QLatin1Char('\n') + info));
+    // Every page: A4 with the frame 10 mm inside each edge (at 50 dpi, 19.7 px).
+    const QString prefix = dir_.filePath(token);
+    run_tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), pdf, prefix});
+    const QStringList made = QDir(dir_.path()).entryList({token + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+    QCOMPARE(made.size(), pages);
+    for (const QString& name : made) {
+        const QImage page(dir_.filePath(name));
+        const QRect frame = dark_bounds(page);
+        const double mm = 50 / 25.4;
+        QVERIFY2(qAbs(frame.left() - 10 * mm) <= 2 && qAbs(frame.top() - 10 * mm) <= 2 &&
+                     qAbs((page.width() - 1 - frame.right()) - 10 * mm) <= 2 &&
+                     qAbs((page.height() - 1 - frame.bottom()) - 10 * mm) <= 2,
+                 qPrintable(name));
+    }
+    QFile::remove(pdf);
+}
 
 QTEST_MAIN(TestCups)
 #include "test_cups.moc"

@@ -125,7 +125,14 @@ bool default_save_image(QString& path)
 
 bool default_choose_printer(QPrinter& printer)
 {
+    // The sheets there are come as the printer's from..to; the operator picks all, the current
+    // one or a range of them.
+    const int last = printer.toPage();
     QPrintDialog dialog(&printer, dialog_parent());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, last > 1);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, last > 1);
+    if (last > 0)
+        dialog.setMinMax(1, last);
     return dialog.exec() == QDialog::Accepted;
 }
 

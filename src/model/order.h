@@ -23,6 +23,7 @@ struct OrderEntry {
         bool operator==(const Before&) const = default;
     };
     QList<Before> before_crops;
+    QString origin; // the file as it was dropped; empty for a photo of a restored order
 
     QString name() const;    // the caption's file name part
     QString comment() const; // the caption's comment part

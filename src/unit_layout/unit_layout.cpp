@@ -1,5 +1,6 @@
 // The sheets window: sheet list, delete, save, save all, print, load a ready sheet, close.
 #include "unit_layout.h"
+#include "print_range.h"
 
 #include "background.h"
 #include "command_icons.h"
@@ -503,17 +504,44 @@ void Tform_layout::SpeedButton3Click()
 
 void Tform_layout::SpeedButton4Click()
 {
-    ImageView* view = current_sheet_view();
-    if (!view)
+    const int count = sheet_count();
+    const int current = LPages->currentIndex();
+    if (count == 0 || current < 0)
         return;
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The dialog offers every sheet, the current one or a range; all go as one named job.
+    printer_->setPrintRange(QPrinter::AllPages);
+    printer_->setFromTo(1, count);
+    printer_->setDocName(print_job_name(form_main ? form_main->order_folder_name() : QString(),
+                                        QDateTime::currentDateTime()));
     if (!dialogs().choose_printer(*printer_))
         return;
-    if (print_sheet(*printer_, view->image(), view->meta().dpi_x, view->meta().dpi_y))
-        sheets_output(LPages->currentIndex(), 1);
-    else
-        dialogs().message(QStringLiteral("Не удалось напечатать макет ") + LPages->tabText(LPages->currentIndex()));
+    const QPrinter::PrintRange range = printer_->printRange();
+    const PrintChoice choice = range == QPrinter::CurrentPage || count == 1 ? PrintChoice::Current
+                               : range == QPrinter::PageRange              ? PrintChoice::Range
+                                                                           : PrintChoice::All;
+    const QList<int> sheets = sheets_to_print(choice, count, current, printer_->fromPage(), printer_->toPage());
+    // Qt's own page selection would skip pages we never paint: the job holds what is chosen.
+    printer_->setPrintRange(QPrinter::AllPages);
+    printer_->setFromTo(0, 0);
+    if (sheets.isEmpty())
+        return;
+    set_status(sheets.size() > 1 ? QStringLiteral("Печать: листов %1...").arg(sheets.size()) : QString());
+    const bool printed = print_sheets(*printer_, int(sheets.size()), [&](int k) {
+        const ImageView* view = sheet_view(sheets[k]);
+        return view ? PrintedSheet{view->image(), view->meta().dpi_x, view->meta().dpi_y} : PrintedSheet{};
+    });
+    if (printed) {
+        for (int i : sheets)
+            sheets_output(i, 1);
+        set_status(sheets.size() > 1 ? QStringLiteral("Отправлено на печать листов: %1").arg(sheets.size())
+                                     : QString());
+    } else if (sheets.size() == 1) {
+        dialogs().message(QStringLiteral("Не удалось напечатать макет ") + LPages->tabText(sheets.first()));
+    } else {
+        dialogs().message(QStringLiteral("Не удалось напечатать листы заказа (%1).").arg(sheets.size()));
+    }
 }
 
 void Tform_layout::SpeedButton5Click()

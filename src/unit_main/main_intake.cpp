@@ -300,7 +300,7 @@ quint64 Tform_main::add_source(const QString& path, PhotoSource source, const st
         order().restore_state(id, entry->tag, entry->poor_resolution);
     } else {
         const QString comment = intake_comment(photo->meta().exif_datetime_original, QDateTime::currentDateTime());
-        id = add_photo(copy, build_caption(name, comment), photo);
+        id = add_photo(copy, build_caption(name, comment), photo, path);
     }
     return id;
 }

@@ -11,6 +11,8 @@
 #include "unit_thumb.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -166,12 +168,21 @@ void Tform_main::retag_thumbs()
     }
 }
 
-quint64 Tform_main::add_photo(const QString& copy, const QString& caption, std::shared_ptr<Photo> photo)
+quint64 Tform_main::add_photo(const QString& copy, const QString& caption, std::shared_ptr<Photo> photo,
+                              const QString& origin)
 {
     incoming_ = Picture{std::move(photo), {}};
-    const quint64 id = order_->append(OrderEntry{0, copy, caption, 0, false, {}});
+    const quint64 id = order_->append(OrderEntry{0, copy, caption, 0, false, {}, origin});
     incoming_ = {};
     return id;
+}
+
+QString Tform_main::order_folder_name() const
+{
+    for (const OrderEntry& e : order_->photos())
+        if (!e.origin.isEmpty())
+            return QFileInfo(e.origin).dir().dirName();
+    return {};
 }
 
 void Tform_main::remove_photos(const QList<quint64>& ids)

@@ -137,7 +137,10 @@ public:
     // --- the order: every window shows it ---
     Order& order() const;
     // A photo read at intake joins the order at its end; returns its id.
-    quint64 add_photo(const QString& copy, const QString& caption, std::shared_ptr<Photo> photo);
+    quint64 add_photo(const QString& copy, const QString& caption, std::shared_ptr<Photo> photo,
+                      const QString& origin = {});
+    // The name of the folder the order's first photo came from; empty when not known.
+    QString order_folder_name() const;
     // Removes photos as one deletion that Ctrl+Z brings back.
     void remove_photos(const QList<quint64>& ids);
     bool undo_removal();
