@@ -2,7 +2,8 @@
 // One photo of the set: its source (the private copy of the dropped file), its metadata, its
 // edits as exact geometry, and a screen preview. The full-resolution picture is made from source
 // plus edits only when asked for, and only a few of them are held at a time; previews live in a
-// cache under a fixed budget and are decoded ahead on a worker thread.
+// cache under a fixed budget and are decoded ahead on a worker thread; a compact copy of each
+// stays for the whole run, so a preview never has to come from the source file again.
 #include "image_meta.h"
 #include "load_failure.h"
 #include "photo_edits.h"
@@ -17,8 +18,9 @@
 class Photo {
 public:
     // A photo read from source (a file nobody else changes), whose whole picture, EXIF
-    // orientation applied, is source_size; preview is its reduced picture, if decoded already.
-    Photo(QString source, QSize source_size, ImageMeta meta, QImage preview = {});
+    // orientation applied, is source_size; preview is its reduced picture, if decoded already,
+    // and compact the same kept small (made on the worker when not given).
+    Photo(QString source, QSize source_size, ImageMeta meta, QImage preview = {}, QByteArray compact = {});
     ~Photo();
     Photo(const Photo&) = delete;
     Photo& operator=(const Photo&) = delete;
@@ -74,6 +76,7 @@ private:
 struct PhotoSource {
     QString copy;        // the private copy; empty when refused
     QImage preview;
+    QByteArray compact;  // the preview kept small for the run
     QSize full_size;     // EXIF orientation applied
     ImageMeta meta;      // without EXIF yet
     QString error;       // why it was refused
@@ -114,5 +117,13 @@ int previews_held();
 int full_held();
 // Waits for the worker's decodes; tests use it to see a settled cache.
 void wait_for_worker();
+// Forgets the decodes ahead that have not started: the operator went elsewhere.
+void drop_prefetches();
+
+// Every preview is also kept compact for the whole run: their bytes and number.
+qint64 compact_bytes();
+int compact_held();
+// Previews decoded from source files so far (intake's own decodes not counted).
+int source_decodes();
 
 } // namespace photo_cache
