@@ -135,6 +135,9 @@ public:
     }
 
     void drop_prefetches() { worker().drop_droppable(); }
+    // Without counting as a use.
+    QImage peek(quint64 id) const { return held_.value(id).image; }
+    QByteArray compact(quint64 id) const { return compact_.value(id); }
     bool held(quint64 id) const { return held_.contains(id); }
     qint64 bytes() const { return bytes_; }
     qint64 compact_bytes() const { return compact_bytes_; }
@@ -334,6 +337,21 @@ QImage Photo::screen_picture() const
     QImage shown = turned(part == base.rect() ? base : picture_part(base, part), frame_.quarters);
     slot = ShownSlot{id_, frame_, base.cacheKey(), shown};
     return shown;
+}
+
+std::function<QImage()> Photo::screen_picture_job() const
+{
+    const QImage held = previews().peek(id_);
+    const QByteArray compact = previews().compact(id_);
+    if (held.isNull() && compact.isEmpty())
+        return {};
+    return [held, compact, frame = frame_, source = source_size_] {
+        const QImage base = held.isNull() ? compact_preview::decode(compact) : held;
+        if (base.isNull())
+            return QImage();
+        const QRect part = scaled_rect(frame.rect, source, base.size());
+        return turned(part == base.rect() ? base : picture_part(base, part), frame.quarters);
+    };
 }
 
 void Photo::prefetch() const

@@ -40,6 +40,9 @@ public:
 
     // The preview with the edits applied, for the screen; decoded again when it was evicted.
     QImage screen_picture() const;
+    // The same pixels as screen_picture(), made by the returned job on any thread from the
+    // preview held or its compact form; no job when neither is at hand.
+    std::function<QImage()> screen_picture_job() const;
     // Starts decoding the preview on the worker if it is not held.
     void prefetch() const;
     bool preview_held() const;

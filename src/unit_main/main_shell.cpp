@@ -249,9 +249,12 @@ void Tform_main::build_ui()
                               ? find_next_unprocessed(page_codes(), (index + 1) % page_count())
                               : -1;
         photo_cache::drop_prefetches(); // meant for where the operator was
-        for (int i : prefetch_plan(index, previous, page_count(), after))
+        const QList<int> plan = prefetch_plan(index, previous, page_count(), after);
+        for (int i : plan)
             if (PhotoPage* p = page(i); p && p->view()->photo())
                 p->view()->photo()->prefetch();
+        // A detection costs far more than a decode: only for where the operator goes next.
+        find_faces_ahead(plan.mid(0, 2));
         previous = index;
     });
 }

@@ -199,6 +199,9 @@ public:
     // --- automatic framing ---
     // Faces on the photo of a view, in full-resolution pixels (found on its preview).
     QList<QRect> faces_on(ImageView* view);
+    // With the automatic frame on, the faces of these pages (the most urgent first) are found
+    // on a worker meanwhile.
+    void find_faces_ahead(const QList<int>& pages);
     // The automatic frame of a view for a selection ratio.
     QRect auto_frame_for(ImageView* view, double ratio);
     void crop_allClick();
