@@ -348,15 +348,22 @@ int main(int argc, char** argv)
                     c - b, d - c, e - d);
     }
 
-    // The operator who does not pause: PageDown after PageDown through photos whose raw
-    // previews were evicted long ago, with the automatic frame (faces) and without.
-    auto run_of_switches = [&](int from, int n, bool faces) {
+    // PageDown after PageDown through photos whose raw previews were evicted long ago, with the
+    // automatic frame (faces) and without; without a pause, or with a moment on each photo
+    // (settle) in which what is found ahead gets ready.
+    auto settle = [] {
+        photo_cache::wait_for_worker();
+        Tform_main::wait_for_faces_ahead();
+        QCoreApplication::processEvents();
+    };
+    auto run_of_switches = [&](int from, int n, bool faces, bool pause = false) {
         form_main->auto_frame->setChecked(faces);
         switch_to(from);
-        photo_cache::wait_for_worker();
-        QCoreApplication::processEvents();
+        settle();
         std::vector<double> v;
         for (int i = from + 1; i <= from + n && i < pages; ++i) {
+            if (pause)
+                settle();
             QElapsedTimer t;
             t.start();
             form_main->SPages->setCurrentIndex(i);
@@ -370,6 +377,8 @@ int main(int argc, char** argv)
     const int sources_before_runs = photo_cache::source_decodes();
     const std::vector<double> run_plain = run_of_switches(std::min(60, pages - 1), run_length, false);
     const std::vector<double> run_faces = run_of_switches(std::min(120, pages - 1), run_length, true);
+    const std::vector<double> run_faces_paused = run_of_switches(std::min(160, pages - 1), 18, true, true);
+    form_main->auto_frame->setChecked(false);
     // Far jumps with nothing decoded ahead: photos held neither raw nor on their way.
     std::vector<double> far_now;
     for (int k = 0; k < 10 && pages > 20; ++k) {
@@ -391,14 +400,11 @@ int main(int argc, char** argv)
         form_main->auto_frame->setChecked(true);
         form_main->next_photo->setChecked(move_on);
         switch_to(from);
-        photo_cache::wait_for_worker();
-        QCoreApplication::processEvents();
+        settle();
         for (int k = 0; k < n; ++k) {
-            if (!move_on) {
+            if (!move_on)
                 switch_to(from + k);
-                photo_cache::wait_for_worker();
-                QCoreApplication::processEvents();
-            }
+            settle();
             QElapsedTimer t;
             t.start();
             form_main->do_crop();
@@ -487,12 +493,14 @@ int main(int argc, char** argv)
     std::printf("\n%-58s %12s %12s\n", "every photo a keystroke away (set of 300)", "measured", "target");
     std::printf("%-58s %5.1f /%5.1f %12s\n", "next photo, no pause, automatic frame: median / worst, ms", median(run_faces),
                 worst(run_faces), "< 20 / < 50");
+    std::printf("%-58s %5.1f /%5.1f %12s\n", "  the same, a moment on each photo: median / worst, ms",
+                median(run_faces_paused), worst(run_faces_paused), "");
     std::printf("%-58s %5.1f /%5.1f %12s\n", "next photo, no pause, frame by hand: median / worst, ms", median(run_plain),
                 worst(run_plain), "< 20 / < 50");
     std::printf("%-58s %12.1f %12s\n", "photo far away, nothing decoded ahead, ms (median)", median(far_now), "< 20");
     std::printf("%-58s %12.1f %12s\n", "  the same, worst, ms", worst(far_now), "");
-    std::printf("%-58s %5.1f /%5.1f %12s\n", "crop (Enter until idle): median / worst, ms", median(enter_crop),
-                worst(enter_crop), "<= 12 / 30");
+    std::printf("%-58s %5.1f /%5.1f %12s\n", "crop (Enter until idle), automatic frame: median / worst, ms",
+                median(enter_crop), worst(enter_crop), "<= 12 / 30");
     std::printf("%-58s %5.1f /%5.1f %12s\n", "  crop and move on to the next: median / worst, ms", median(enter_crop_next),
                 worst(enter_crop_next), "");
     std::printf("%-58s %12d %12s\n", "source files decoded for the screen in these runs", sources_in_runs, "0");

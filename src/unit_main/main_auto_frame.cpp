@@ -120,6 +120,11 @@ void Tform_main::find_faces_ahead(const QList<int>& pages)
     }
 }
 
+void Tform_main::wait_for_faces_ahead()
+{
+    faces_worker().wait_idle();
+}
+
 QRect Tform_main::auto_frame_for(ImageView* view, double ratio)
 {
     return view ? auto_frame_rect(view->image_size(), ratio, faces_on(view)) : QRect();

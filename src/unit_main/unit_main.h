@@ -202,6 +202,7 @@ public:
     // With the automatic frame on, the faces of these pages (the most urgent first) are found
     // on a worker meanwhile.
     void find_faces_ahead(const QList<int>& pages);
+    static void wait_for_faces_ahead(); // tests and benchmarks: a settled worker
     // The automatic frame of a view for a selection ratio.
     QRect auto_frame_for(ImageView* view, double ratio);
     void crop_allClick();
