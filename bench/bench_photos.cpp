@@ -5,15 +5,19 @@
 // in /tmp/vesmark-bench-photos.
 #include "dialogs.h"
 #include "forms.h"
+#include "image_file.h"
 #include "image_view.h"
 #include "memory_probe.h"
 #include "photo.h"
 #include "photo_page.h"
+#include "preview_store.h"
 #include "run_folder.h"
 #include "unit_main.h"
 #include "unit_thumb.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPainter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -73,6 +77,61 @@ double median(std::vector<double> v)
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double worst(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int i = 0; i < x.width(); ++i) {
+            const int d[] = {qRed(p[i]) - qRed(q[i]), qGreen(p[i]) - qGreen(q[i]), qBlue(p[i]) - qBlue(q[i])};
+            for (int v : d)
+                sum += v * v;
+        }
+    }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The compact preview against the preview as intake decoded it before (DCT-scaled, up to twice
+// the screen): at the screen size it is kept at, and blown up again to that preview's size.
+struct CompactQuality {
+    double bytes = 0, decode_ms = 0, psnr_kept = 0, psnr_preview = 0;
+};
+CompactQuality compact_quality(const QString& file, QSize box)
+{
+    QImage preview;
+    QSize full;
+    ImageMeta meta;
+    if (!image_file::load_preview(file, box, preview, full, meta, false))
+        qFatal("cannot decode %s", qPrintable(file));
+    const PreviewPiece kept = compact_preview::make(preview, box);
+    CompactQuality q;
+    q.bytes = double(kept.compact.size());
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QImage back = compact_preview::decode(kept.compact);
+        times.push_back(ms(t));
+    }
+    q.decode_ms = median(times);
+    q.psnr_kept = psnr(kept.image, compact_preview::reduced(preview, box));
+    QImage blown(preview.size(), QImage::Format_RGB32);
+    QPainter p(&blown);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(blown.rect(), kept.image);
+    p.end();
+    q.psnr_preview = psnr(blown, preview);
+    return q;
 }
 
 double mb(quint64 bytes)
@@ -289,6 +348,87 @@ int main(int argc, char** argv)
                     c - b, d - c, e - d);
     }
 
+    // PageDown after PageDown through photos whose raw previews were evicted long ago, with the
+    // automatic frame (faces) and without; without a pause, or with a moment on each photo
+    // (settle) in which what is found ahead gets ready.
+    auto settle = [] {
+        photo_cache::wait_for_worker();
+        Tform_main::wait_for_faces_ahead();
+        QCoreApplication::processEvents();
+    };
+    auto run_of_switches = [&](int from, int n, bool faces, bool pause = false) {
+        form_main->auto_frame->setChecked(faces);
+        switch_to(from);
+        settle();
+        std::vector<double> v;
+        for (int i = from + 1; i <= from + n && i < pages; ++i) {
+            if (pause)
+                settle();
+            QElapsedTimer t;
+            t.start();
+            form_main->SPages->setCurrentIndex(i);
+            form_main->SPages->currentWidget()->repaint();
+            QCoreApplication::processEvents();
+            v.push_back(ms(t));
+        }
+        return v;
+    };
+    const int run_length = 40;
+    const int sources_before_runs = photo_cache::source_decodes();
+    const std::vector<double> run_plain = run_of_switches(std::min(60, pages - 1), run_length, false);
+    const std::vector<double> run_faces = run_of_switches(std::min(120, pages - 1), run_length, true);
+    const std::vector<double> run_faces_paused = run_of_switches(std::min(160, pages - 1), 18, true, true);
+    form_main->auto_frame->setChecked(false);
+    // Far jumps with nothing decoded ahead: photos held neither raw nor on their way.
+    std::vector<double> far_now;
+    for (int k = 0; k < 10 && pages > 20; ++k) {
+        const int target = (k * 97 + 31) % pages;
+        if (form_main->page(target)->view()->photo()->preview_held())
+            continue;
+        photo_cache::wait_for_worker();
+        QElapsedTimer t;
+        t.start();
+        form_main->SPages->setCurrentIndex(target);
+        form_main->SPages->currentWidget()->repaint();
+        QCoreApplication::processEvents();
+        far_now.push_back(ms(t));
+    }
+    // Enter on photo after photo in a set of 300: the automatic frame is there, the crop is
+    // taken, and the window is idle again (thumbnail, tab, counters, journal queued).
+    std::vector<double> enter_crop, enter_crop_next;
+    auto crops = [&](int from, int n, bool move_on, std::vector<double>& out) {
+        form_main->auto_frame->setChecked(true);
+        form_main->next_photo->setChecked(move_on);
+        switch_to(from);
+        settle();
+        for (int k = 0; k < n; ++k) {
+            if (!move_on)
+                switch_to(from + k);
+            settle();
+            QElapsedTimer t;
+            t.start();
+            form_main->do_crop();
+            QCoreApplication::processEvents();
+            out.push_back(ms(t));
+        }
+        form_main->next_photo->setChecked(false);
+    };
+    crops(std::min(180, pages - 1), std::min(30, pages - 181), false, enter_crop);
+    crops(std::min(220, pages - 1), std::min(40, pages - 221), true, enter_crop_next);
+    form_main->auto_frame->setChecked(false);
+    const int sources_in_runs = photo_cache::source_decodes() - sources_before_runs;
+    const double compact_total_mb = mb(quint64(photo_cache::compact_bytes()));
+    const int compact_count = photo_cache::compact_held();
+    std::vector<CompactQuality> quality;
+    for (const QString& f : big)
+        quality.push_back(compact_quality(f, box));
+    auto med = [&](double CompactQuality::*field) {
+        std::vector<double> v;
+        for (const CompactQuality& q : quality)
+            v.push_back(q.*field);
+        return median(v);
+    };
+
     // Removing the last photo of the whole set, then of a set of two.
     auto remove_last_ms = [](int times) {
         std::vector<double> v;
@@ -350,6 +490,29 @@ int main(int argc, char** argv)
                 qPrintable(QStringLiteral("removing the last photo of %1, ms (median)").arg(pages_before_removal)),
                 remove_big, "");
     std::printf("%-58s %12.2f %12s\n", "removing the last photo of 10 or fewer, ms (median)", remove_small, "");
+    std::printf("\n%-58s %12s %12s\n", "every photo a keystroke away (set of 300)", "measured", "target");
+    std::printf("%-58s %5.1f /%5.1f %12s\n", "next photo, no pause, automatic frame: median / worst, ms", median(run_faces),
+                worst(run_faces), "< 20 / < 50");
+    std::printf("%-58s %5.1f /%5.1f %12s\n", "  the same, a moment on each photo: median / worst, ms",
+                median(run_faces_paused), worst(run_faces_paused), "");
+    std::printf("%-58s %5.1f /%5.1f %12s\n", "next photo, no pause, frame by hand: median / worst, ms", median(run_plain),
+                worst(run_plain), "< 20 / < 50");
+    std::printf("%-58s %12.1f %12s\n", "photo far away, nothing decoded ahead, ms (median)", median(far_now), "< 20");
+    std::printf("%-58s %12.1f %12s\n", "  the same, worst, ms", worst(far_now), "");
+    std::printf("%-58s %5.1f /%5.1f %12s\n", "crop (Enter until idle), automatic frame: median / worst, ms",
+                median(enter_crop), worst(enter_crop), "<= 12 / 30");
+    std::printf("%-58s %5.1f /%5.1f %12s\n", "  crop and move on to the next: median / worst, ms", median(enter_crop_next),
+                worst(enter_crop_next), "");
+    std::printf("%-58s %12d %12s\n", "source files decoded for the screen in these runs", sources_in_runs, "0");
+    std::printf("%-58s %12d %12d\n", "photos with a compact preview", compact_count, r24.accepted);
+    std::printf("%-58s %12.3f %12s\n", "compact preview, MB per photo", compact_count ? compact_total_mb / compact_count : 0,
+                "<= 0.5");
+    std::printf("%-58s %12.1f %12s\n", "compact previews together, MB", compact_total_mb, "< 150");
+    std::printf("%-58s %12.1f %12s\n", "compact preview decode, ms (median)", med(&CompactQuality::decode_ms), "");
+    std::printf("%-58s %12.1f %12s\n", "PSNR, compact against the preview reduced to the screen, dB",
+                med(&CompactQuality::psnr_kept), "");
+    std::printf("%-58s %12.1f %12s\n", "PSNR, compact against the DCT-scaled preview (its size), dB",
+                med(&CompactQuality::psnr_preview), "");
     std::printf("messages: %lld\n", (long long)messages.size());
     for (const QString& m : messages.mid(0, 3))
         std::printf("  %s\n", qPrintable(m));

@@ -4,10 +4,21 @@
 #include "auto_frame.h"
 #include "face_detect.h"
 #include "formats.h"
+#include "forms.h"
+#include "image_view.h"
+#include "photo.h"
+#include "photo_page.h"
+#include "run_folder.h"
+#include "test_support.h"
+#include "unit_main.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QCheckBox>
 #include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -41,6 +52,7 @@ private slots:
     void initTestCase();
     void face_near_edges_is_framed_data();
     void face_near_edges_is_framed();
+    void faces_found_ahead_frame_the_photos();
 
 private:
     QImage head_;   // the sample cut around its face, scaled so the face is about 90 px
@@ -106,6 +118,54 @@ void TestFaces::face_near_edges_is_framed()
         const QRect frame = auto_frame_rect(picture, ratio, faces);
         QVERIFY2(frame.contains(truth), qPrintable(QString("format %1: face outside the frame").arg(code)));
     }
+}
+
+void TestFaces::faces_found_ahead_frame_the_photos()
+{
+    // Photos with the face in a different corner each: going through them with the automatic
+    // frame, the faces found ahead on the worker frame each photo as those found at once would.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    run_folder::set_base(dir.filePath("runs"));
+    photo_cache::set_preview_box(QSize(1280, 1024));
+    const QSize size(1536, 1024);
+    const QList<QPoint> corners = {{0, 0}, {-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
+    QStringList files;
+    QList<QRect> truths;
+    for (qsizetype i = 0; i < corners.size(); ++i) {
+        QImage img = background(size);
+        const QPoint at(corners[i].x() < 0 ? size.width() - head_.width() : corners[i].x(),
+                        corners[i].y() < 0 ? size.height() - head_.height() : corners[i].y());
+        QPainter(&img).drawImage(at, head_);
+        truths << QRect(at + head_face_.topLeft(), head_face_.size());
+        files << dir.filePath(QStringLiteral("face%1.png").arg(i));
+        QVERIFY(img.save(files.last()));
+    }
+    ScriptedDialogs scripted;
+    create_forms();
+    form_main->memory_probe = [] { return quint64(100) << 20; };
+    form_main->WMDropFiles(files);
+    QCOMPARE(form_main->page_count(), int(files.size()));
+    form_main->auto_frame->setChecked(true);
+    form_main->maket_2_check->click();
+    for (int i = 0; i < form_main->page_count(); ++i) {
+        form_main->SPages->setCurrentIndex(i);
+        photo_cache::wait_for_worker();
+        ImageView* v = form_main->current_view();
+        QVERIFY(v->Selected());
+        QVERIFY2(v->selection().contains(truths[i]), qPrintable(QStringLiteral("photo %1: face outside the frame").arg(i)));
+    }
+    // Cropped, the photo is another picture: its faces are found again for the new framing.
+    form_main->SPages->setCurrentIndex(1);
+    ImageView* v = form_main->current_view();
+    v->select(QRect(QPoint(size.width() / 3, size.height() / 4), QSize(size.width() * 2 / 3, size.height() * 3 / 4)));
+    form_main->do_crop();
+    form_main->set_selection_aspect_and_res();
+    const QRect moved = truths[1].translated(-size.width() / 3, -size.height() / 4);
+    QVERIFY(v->Selected());
+    QVERIFY2(v->selection().contains(moved), "face outside the frame after the crop");
+    QVERIFY(scripted.messages.isEmpty());
+    destroy_forms();
 }
 
 QTEST_MAIN(TestFaces)

@@ -64,6 +64,9 @@ QHash<QString, QString> desktop_keys(const QString& path)
 
 const QStringList installed_files = {
     QStringLiteral("usr/bin/vesmark"),
+#ifdef VESMARK_FACES_INSTALLED
+    QStringLiteral(VESMARK_FACES_INSTALLED), // the face detector, loaded on first use
+#endif
     QStringLiteral("usr/share/applications/vesmark.desktop"),
     QStringLiteral("usr/share/icons/hicolor/scalable/apps/vesmark.svg"),
     QStringLiteral("usr/share/vesmark/templates/template_a4_v1.png"),

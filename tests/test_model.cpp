@@ -5,6 +5,7 @@
 #include "memory_probe.h"
 #include "paper_stats.h"
 #include "photo_order.h"
+#include "prefetch_plan.h"
 #include "shooting_date.h"
 #include "stamp_geometry.h"
 #include "thumb_geometry.h"
@@ -189,6 +190,39 @@ private slots:
         QFETCH(int, current);
         QFETCH(int, expected);
         QCOMPARE(find_next_unprocessed(codes, current), expected);
+    }
+
+    void prefetch_order_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("previous");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<QList<int>>("plan");
+        QTest::newRow("first shown") << 0 << -1 << 300 << -1 << QList<int>{1, 2, 3};
+        QTest::newRow("forward") << 10 << 9 << 300 << -1 << QList<int>{11, 12, 13, 9};
+        QTest::newRow("backward") << 10 << 11 << 300 << -1 << QList<int>{9, 8, 7, 11};
+        QTest::newRow("jump forward") << 150 << 3 << 300 << -1 << QList<int>{151, 152, 153, 149};
+        QTest::newRow("jump back") << 3 << 150 << 300 << -1 << QList<int>{2, 1, 0, 4};
+        QTest::newRow("crop moves on past processed ones") << 10 << 9 << 300 << 14 << QList<int>{14, 11, 12, 13, 9};
+        QTest::newRow("next already in the plan") << 10 << 9 << 300 << 11 << QList<int>{11, 12, 13, 9};
+        QTest::newRow("next wraps to the start") << 298 << 297 << 300 << 0 << QList<int>{0, 299, 297};
+        QTest::newRow("near the end") << 298 << 297 << 300 << -1 << QList<int>{299, 297};
+        QTest::newRow("near the start, backward") << 1 << 2 << 300 << -1 << QList<int>{0, 2};
+        QTest::newRow("same page again") << 5 << 5 << 300 << -1 << QList<int>{6, 7, 8, 4};
+        QTest::newRow("alone") << 0 << -1 << 1 << -1 << QList<int>{};
+        QTest::newRow("next is current") << 4 << 3 << 6 << 4 << QList<int>{5, 3};
+        QTest::newRow("nothing current") << -1 << 3 << 6 << 2 << QList<int>{};
+        QTest::newRow("current past the end") << 6 << 3 << 6 << 2 << QList<int>{};
+    }
+    void prefetch_order()
+    {
+        QFETCH(int, current);
+        QFETCH(int, previous);
+        QFETCH(int, count);
+        QFETCH(int, next);
+        QFETCH(QList<int>, plan);
+        QCOMPARE(prefetch_plan(current, previous, count, next), plan);
     }
 
     void removal_rule_data()

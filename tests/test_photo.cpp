@@ -5,6 +5,7 @@
 #include "image_file.h"
 #include "order_journal.h"
 #include "photo.h"
+#include "preview_store.h"
 #include "run_folder.h"
 #include "run_progress.h"
 #include "test_support.h"
@@ -62,6 +63,39 @@ QImage turned(const QImage& img, int quarters)
     return out;
 }
 
+// Light falling across the frame with fine sensor noise, as a camera's picture reduced to a screen.
+QImage camera_like(int w, int h, quint32 seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int n = rng.bounded(9) - 4;
+            line[x] = qRgb(std::clamp(40 + x * 180 / w + n, 0, 255), std::clamp(200 - y * 150 / h + n, 0, 255),
+                           std::clamp(90 + int(60 * std::sin(x * 0.02 + y * 0.01)) + n, 0, 255));
+        }
+    }
+    return img;
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int i = 0; i < x.width(); ++i) {
+            const int d[] = {qRed(p[i]) - qRed(q[i]), qGreen(p[i]) - qGreen(q[i]), qBlue(p[i]) - qBlue(q[i])};
+            for (int v : d)
+                sum += v * v;
+        }
+    }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
 std::shared_ptr<Photo> open_photo(const QString& path)
 {
     PhotoSource s = read_photo_source(path, run_folder::path(), photo_cache::preview_box());
@@ -96,6 +130,10 @@ private slots:
     void undo_restores_code_and_thumbnail();
     void caches_stay_bounded();
     void neighbours_decoded_ahead();
+    void compact_preview_data();
+    void compact_preview();
+    void switches_never_decode_the_source();
+    void prefetch_follows_the_travel();
 };
 
 void TestPhoto::geometry_data()
@@ -382,6 +420,124 @@ void TestPhoto::neighbours_decoded_ahead()
     QVERIFY(photo_cache::preview_bytes() <= photo_cache::preview_budget);
     destroy_forms();
     photo_cache::set_preview_box(QSize(320, 240));
+}
+
+void TestPhoto::compact_preview_data()
+{
+    QTest::addColumn<QImage>("preview");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("kept");
+    QTest::addColumn<double>("min_psnr");
+    QTest::addColumn<int>("max_bytes");
+    // A DCT-scaled preview is up to twice the screen: it is kept at the size the screen shows.
+    QTest::newRow("twice the screen") << camera_like(3000, 2000, 1) << QSize(1920, 1080) << QSize(1620, 1080) << 40.0
+                                      << 512 * 1024;
+    QTest::newRow("upright, fits by height") << camera_like(1000, 1500, 2) << QSize(1920, 1080) << QSize(720, 1080)
+                                             << 40.0 << 512 * 1024;
+    QTest::newRow("smaller than the screen: kept as is") << camera_like(640, 480, 3) << QSize(1920, 1080)
+                                                         << QSize(640, 480) << 40.0 << 256 * 1024;
+    QImage gray = camera_like(800, 600, 4).convertToFormat(QImage::Format_Grayscale8);
+    QTest::newRow("grey") << gray << QSize(1920, 1080) << QSize(800, 600) << 40.0 << 256 * 1024;
+    QTest::newRow("one pixel") << camera_like(1, 1, 5) << QSize(1920, 1080) << QSize(1, 1) << 35.0 << 4096;
+}
+
+void TestPhoto::compact_preview()
+{
+    QFETCH(QImage, preview);
+    QFETCH(QSize, box);
+    QFETCH(QSize, kept);
+    QFETCH(double, min_psnr);
+    QFETCH(int, max_bytes);
+    const QByteArray bytes = compact_preview::encode(preview, box);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY2(bytes.size() <= max_bytes, qPrintable(QString::number(bytes.size())));
+    const QImage back = compact_preview::decode(bytes);
+    QCOMPARE(back.size(), kept);
+    QCOMPARE(back.isGrayscale(), preview.isGrayscale());
+    const QImage reference = compact_preview::reduced(preview, box);
+    QCOMPARE(reference.size(), kept);
+    const double db = psnr(back, reference);
+    QVERIFY2(db >= min_psnr, qPrintable(QStringLiteral("PSNR %1 dB").arg(db)));
+    // Not a picture of ours: refused, nothing made up.
+    QVERIFY(compact_preview::decode(bytes.left(bytes.size() / 2)).isNull());
+    QVERIFY(compact_preview::decode(QByteArray("not a picture")).isNull());
+    QVERIFY(compact_preview::encode(QImage(), box).isEmpty());
+}
+
+void TestPhoto::switches_never_decode_the_source()
+{
+    // 16 MB previews: 20 of them are more than the raw budget, so most pages lose their pixels.
+    photo_cache::set_preview_box(QSize(2000, 2000));
+    const QString big = save_fixture(dir_.filePath("camera.png"), camera_like(2000, 2000, 9));
+    ScriptedDialogs scripted;
+    create_forms();
+    form_main->memory_probe = [] { return quint64(100) << 20; };
+    QStringList files;
+    for (int i = 0; i < 20; ++i)
+        files << big;
+    form_main->WMDropFiles(files);
+    QCOMPARE(form_main->page_count(), 20);
+    photo_cache::wait_for_worker();
+    QCOMPARE(photo_cache::compact_held(), 20);
+    const qint64 shown_bytes = form_main->page(19)->view()->photo()->screen_picture().sizeInBytes();
+    QVERIFY(photo_cache::previews_held() < 20);
+    QVERIFY(photo_cache::compact_bytes() * 8 < 20 * shown_bytes);
+    const QImage shown = form_main->page(19)->view()->photo()->screen_picture();
+
+    const int decodes = photo_cache::source_decodes();
+    // Forward without a pause, then far jumps both ways, then back: every page shows its photo.
+    QList<int> route;
+    for (int i = 0; i < 20; ++i)
+        route << i;
+    route << 17 << 2 << 11 << 0 << 19 << 18 << 17;
+    for (int i : route) {
+        form_main->SPages->setCurrentIndex(i);
+        const QImage picture = form_main->page(i)->view()->photo()->screen_picture();
+        QVERIFY(!picture.isNull());
+        // The same file on every page: the same pixels, whether held or decoded again.
+        QCOMPARE(picture, shown);
+    }
+    photo_cache::wait_for_worker();
+    QCOMPARE(photo_cache::source_decodes(), decodes);
+    QVERIFY(photo_cache::preview_bytes() <= photo_cache::preview_budget);
+    QVERIFY(scripted.messages.isEmpty());
+    destroy_forms();
+    QCOMPARE(photo_cache::compact_held(), 0);
+    QCOMPARE(photo_cache::compact_bytes(), 0);
+    photo_cache::set_preview_box(QSize(320, 240));
+}
+
+void TestPhoto::prefetch_follows_the_travel()
+{
+    ScriptedDialogs scripted;
+    create_forms();
+    form_main->memory_probe = [] { return quint64(100) << 20; };
+    QStringList files;
+    for (int i = 0; i < 20; ++i)
+        files << jpeg_;
+    form_main->WMDropFiles(files);
+    QCOMPARE(form_main->page_count(), 20);
+    auto held = [](int i) { return form_main->page(i)->view()->photo()->preview_held(); };
+    form_main->SPages->setCurrentIndex(15);
+    photo_cache::wait_for_worker();
+    photo_cache::release_previews();
+    QCOMPARE(photo_cache::previews_held(), 1);
+    const int decodes = photo_cache::source_decodes();
+
+    // Backward: the photos behind are made ready, not those two ahead.
+    form_main->SPages->setCurrentIndex(9);
+    photo_cache::wait_for_worker();
+    for (int i : {8, 7, 6})
+        QVERIFY2(held(i), qPrintable(QString::number(i)));
+    QVERIFY(!held(11));
+    QVERIFY(!held(12));
+    // Turning forward again: the photos ahead.
+    form_main->SPages->setCurrentIndex(10);
+    photo_cache::wait_for_worker();
+    for (int i : {11, 12, 13})
+        QVERIFY2(held(i), qPrintable(QString::number(i)));
+    QCOMPARE(photo_cache::source_decodes(), decodes);
+    destroy_forms();
 }
 
 QTEST_MAIN(TestPhoto)

@@ -1,96 +1,59 @@
 #include "face_detect.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 
-#include <memory>
-
-#ifdef VESMARK_HAVE_OPENCV
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+#ifndef VESMARK_FACES_FROM_BIN
+#define VESMARK_FACES_FROM_BIN "../lib/vesmark"
 #endif
 
 namespace face_detect {
 
-#ifdef VESMARK_HAVE_OPENCV
 namespace {
+// The detector lives in a module (faces/face_cascade.cpp) loaded on first use, so that start-up
+// does not load OpenCV; without the module no faces are found.
+struct Module {
+    bool (*available)() = nullptr;
+    void (*detect)(const QImage*, QList<QRect>*) = nullptr;
+};
 
-QString model_path()
+const Module& module()
 {
-    // Debian's opencv-data; the frontal face cascade trained on the widest set.
-    const QString path = QStringLiteral(VESMARK_OPENCV_DATA "/haarcascades/haarcascade_frontalface_default.xml");
-    return QFile::exists(path) ? path : QString();
-}
-
-// One classifier per thread: detectMultiScale keeps scratch state in the object.
-cv::CascadeClassifier* classifier()
-{
-    thread_local std::unique_ptr<cv::CascadeClassifier> c;
-    thread_local bool tried = false;
-    if (!tried) {
-        tried = true;
-        const QString path = model_path();
-        if (!path.isEmpty()) {
-            try {
-                auto made = std::make_unique<cv::CascadeClassifier>();
-                if (made->load(path.toStdString()))
-                    c = std::move(made);
-            } catch (const cv::Exception&) {
-            }
+    static const Module loaded = [] {
+        Module m;
+        if (!QCoreApplication::instance())
+            return m;
+        const QString bin = QCoreApplication::applicationDirPath();
+        // Beside the program in the build folder; installed, in the package's library folder.
+        for (const QString& folder : {bin, QDir::cleanPath(bin + QStringLiteral("/" VESMARK_FACES_FROM_BIN))}) {
+            QLibrary lib(folder + QStringLiteral("/vesmark_faces"));
+            if (!lib.load())
+                continue;
+            m.available = reinterpret_cast<bool (*)()>(lib.resolve("vesmark_faces_available"));
+            m.detect = reinterpret_cast<void (*)(const QImage*, QList<QRect>*)>(lib.resolve("vesmark_faces_detect"));
+            if (m.available && m.detect)
+                break;
+            m = Module();
         }
-    }
-    return c.get();
+        return m;
+    }();
+    return loaded;
 }
-
 } // namespace
 
 bool available()
 {
-    return !model_path().isEmpty();
+    const Module& m = module();
+    return m.available && m.available();
 }
 
 QList<QRect> detect(const QImage& picture)
 {
     QList<QRect> found;
-    cv::CascadeClassifier* cascade = classifier();
-    if (!cascade || picture.isNull())
-        return found;
-    // The detector's cost grows with the area: work at the size it needs, no larger.
-    const int long_side = std::max(picture.width(), picture.height());
-    const double scale = long_side > min_long_side ? double(min_long_side) / long_side : 1.0;
-    QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    if (scale < 1.0)
-        gray = gray.scaled(std::max(1, int(gray.width() * scale)), std::max(1, int(gray.height() * scale)),
-                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    try {
-        cv::Mat view(gray.height(), gray.width(), CV_8UC1, gray.bits(), size_t(gray.bytesPerLine()));
-        cv::Mat equalised;
-        cv::equalizeHist(view, equalised);
-        std::vector<cv::Rect> faces;
-        // Down to 20 pixels at 1024: the faces of a group photo still count for its frame.
-        const int min_face = std::max(20, std::max(gray.width(), gray.height()) / 52);
-        cascade->detectMultiScale(equalised, faces, 1.2, 5, 0, cv::Size(min_face, min_face));
-        for (const cv::Rect& f : faces)
-            found.append(QRect(int(f.x / scale), int(f.y / scale), int(f.width / scale), int(f.height / scale)) &
-                         picture.rect());
-    } catch (const cv::Exception&) {
-        found.clear();
-    }
+    if (const Module& m = module(); m.detect)
+        m.detect(&picture, &found);
     return found;
 }
-
-#else
-
-bool available()
-{
-    return false;
-}
-
-QList<QRect> detect(const QImage&)
-{
-    return {};
-}
-
-#endif
 
 } // namespace face_detect

@@ -1,6 +1,7 @@
 #include "photo.h"
 
 #include "image_file.h"
+#include "preview_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +32,11 @@ struct Decoded {
     QSize full;
 };
 
+std::atomic<int> source_decodes{0};
+
 Decoded decode_preview(const QString& path, QSize box)
 {
+    ++source_decodes;
     Decoded d;
     ImageMeta unused;
     if (!image_file::load_preview(path, box, d.preview, d.full, unused, false, nullptr))
@@ -40,7 +44,8 @@ Decoded decode_preview(const QString& path, QSize box)
     return d;
 }
 
-// Previews by photo id, least recently used evicted first, under the budget.
+// Previews by photo id: every one kept compact for the whole run, and raw pixels for the most
+// recently used ones under the budget, least recently used evicted first.
 class PreviewCache {
 public:
     QImage get(quint64 id)
@@ -57,42 +62,63 @@ public:
     {
         if (QImage held = get(id); !held.isNull())
             return held;
-        QImage image;
-        if (auto it = pending_.find(id); it != pending_.end()) {
-            image = it->result().preview; // already under way: wait for it rather than decode twice
-            pending_.erase(it);
-        } else {
-            image = decode_preview(path, box_).preview;
+        // Already under way or queued: take it rather than decode twice.
+        if (std::optional<PreviewPiece> piece = worker().take(id)) {
+            absorb(id, std::move(*piece));
+            if (QImage held = get(id); !held.isNull())
+                return held;
         }
+        QImage image;
+        if (auto c = compact_.constFind(id); c != compact_.constEnd())
+            image = compact_preview::decode(*c);
+        if (image.isNull())
+            image = decode_preview(path, box_).preview;
         put(id, image);
         return image;
     }
 
+    // Decodes ahead on the worker; dropped when the operator turns elsewhere before it starts.
     void prefetch(quint64 id, const QString& path)
     {
         harvest();
-        if (held_.contains(id) || pending_.contains(id))
+        if (held_.contains(id) || worker().has(id))
             return;
-        pending_.insert(id, QtConcurrent::run(pool(), decode_preview, path, box_));
+        if (auto c = compact_.constFind(id); c != compact_.constEnd()) {
+            const QByteArray bytes = *c;
+            worker().queue(id, [bytes] { return PreviewPiece{compact_preview::decode(bytes), {}}; }, true);
+        } else {
+            const QSize box = box_;
+            worker().queue(id, [path, box] { return compact_preview::make(decode_preview(path, box).preview, box); }, true);
+        }
     }
 
-    void put(quint64 id, const QImage& image)
+    void put(quint64 id, const QImage& image, const QByteArray& compact = {})
     {
         if (image.isNull())
             return;
-        forget(id);
+        forget_raw(id);
         held_.insert(id, Entry{image, ++clock_});
         bytes_ += image.sizeInBytes();
+        if (!compact.isEmpty() && !compact_.contains(id)) {
+            compact_bytes_ += compact.size();
+            compact_.insert(id, compact);
+        }
+        if (!compact_.contains(id) && !worker().has(id)) {
+            // Kept whatever the operator does next: the source is not decoded again for it.
+            const QSize box = box_;
+            worker().queue(id, [image, box] { return compact_preview::make(image, box); }, false);
+        }
         evict(id);
     }
 
     void forget(quint64 id)
     {
-        if (auto it = held_.find(id); it != held_.end()) {
-            bytes_ -= it->image.sizeInBytes();
-            held_.erase(it);
+        forget_raw(id);
+        if (auto c = compact_.find(id); c != compact_.end()) {
+            compact_bytes_ -= c->size();
+            compact_.erase(c);
         }
-        pending_.remove(id); // a running decode finishes on its own; its result is dropped
+        worker().forget(id); // a running job finishes on its own; its result is dropped
     }
 
     // Keeps only the most recently used preview (the photo on screen).
@@ -108,8 +134,14 @@ public:
         evict(newest, 0);
     }
 
+    void drop_prefetches() { worker().drop_droppable(); }
+    // Without counting as a use.
+    QImage peek(quint64 id) const { return held_.value(id).image; }
+    QByteArray compact(quint64 id) const { return compact_.value(id); }
     bool held(quint64 id) const { return held_.contains(id); }
     qint64 bytes() const { return bytes_; }
+    qint64 compact_bytes() const { return compact_bytes_; }
+    int compact_count() const { return int(compact_.size()); }
     int count() const { return int(held_.size()); }
     QSize box() const { return box_; }
     void set_box(QSize box)
@@ -119,12 +151,14 @@ public:
         box_ = box;
         // Previews made for another box would show too coarse or cost too much.
         held_.clear();
-        pending_.clear();
+        compact_.clear();
+        worker().forget_all();
         bytes_ = 0;
+        compact_bytes_ = 0;
     }
     void wait()
     {
-        pool()->waitForDone();
+        worker().wait_idle();
         harvest();
     }
 
@@ -134,32 +168,40 @@ private:
         quint64 used = 0;
     };
 
-    static QThreadPool* pool()
+    static PreviewWorker& worker()
     {
-        // One decoder beside the user-interface thread: the second core.
-        static QThreadPool* p = [] {
-            auto* pool = new QThreadPool;
-            pool->setMaxThreadCount(1);
-            return pool;
-        }();
-        return p;
+        // One decoder beside the user-interface thread: the second core. Never destroyed, as
+        // photos may outlive the statics at exit.
+        static auto* w = new PreviewWorker;
+        return *w;
     }
 
     void harvest()
     {
-        for (auto it = pending_.begin(); it != pending_.end();) {
-            if (!it->isFinished()) {
-                ++it;
-                continue;
-            }
-            const QImage image = it->result().preview;
-            const quint64 id = it.key();
-            it = pending_.erase(it);
-            if (!image.isNull() && !held_.contains(id)) {
-                held_.insert(id, Entry{image, ++clock_});
-                bytes_ += image.sizeInBytes();
-                evict(id);
-            }
+        for (auto& [id, piece] : worker().finished())
+            absorb(id, std::move(piece));
+    }
+
+    void absorb(quint64 id, PreviewPiece piece)
+    {
+        if (!piece.compact.isEmpty() && !compact_.contains(id)) {
+            compact_bytes_ += piece.compact.size();
+            compact_.insert(id, piece.compact);
+        }
+        if (!piece.compact.isEmpty() && !piece.image.isNull())
+            forget_raw(id); // from now on the photo shows the same pixels whatever was evicted
+        if (!piece.image.isNull() && !held_.contains(id)) {
+            held_.insert(id, Entry{piece.image, ++clock_});
+            bytes_ += piece.image.sizeInBytes();
+            evict(id);
+        }
+    }
+
+    void forget_raw(quint64 id)
+    {
+        if (auto it = held_.find(id); it != held_.end()) {
+            bytes_ -= it->image.sizeInBytes();
+            held_.erase(it);
         }
     }
 
@@ -178,8 +220,9 @@ private:
     }
 
     QHash<quint64, Entry> held_;
-    QHash<quint64, QFuture<Decoded>> pending_;
+    QHash<quint64, QByteArray> compact_;
     qint64 bytes_ = 0;
+    qint64 compact_bytes_ = 0;
     quint64 clock_ = 0;
     QSize box_;
 };
@@ -230,12 +273,12 @@ ShownSlot& shown_slot()
 
 } // namespace
 
-Photo::Photo(QString source, QSize source_size, ImageMeta meta, QImage preview)
+Photo::Photo(QString source, QSize source_size, ImageMeta meta, QImage preview, QByteArray compact)
     : id_(next_id++), source_(std::move(source)), source_size_(source_size), meta_(std::move(meta)),
       frame_{QRect(QPoint(0, 0), source_size), 0}
 {
     if (!preview.isNull())
-        previews().put(id_, preview);
+        previews().put(id_, preview, compact);
 }
 
 Photo::~Photo()
@@ -294,6 +337,21 @@ QImage Photo::screen_picture() const
     QImage shown = turned(part == base.rect() ? base : picture_part(base, part), frame_.quarters);
     slot = ShownSlot{id_, frame_, base.cacheKey(), shown};
     return shown;
+}
+
+std::function<QImage()> Photo::screen_picture_job() const
+{
+    const QImage held = previews().peek(id_);
+    const QByteArray compact = previews().compact(id_);
+    if (held.isNull() && compact.isEmpty())
+        return {};
+    return [held, compact, frame = frame_, source = source_size_] {
+        const QImage base = held.isNull() ? compact_preview::decode(compact) : held;
+        if (base.isNull())
+            return QImage();
+        const QRect part = scaled_rect(frame.rect, source, base.size());
+        return turned(part == base.rect() ? base : picture_part(base, part), frame.quarters);
+    };
 }
 
 void Photo::prefetch() const
@@ -374,6 +432,15 @@ QString copy_name(const QString& original)
     return ext.isEmpty() ? stem : stem + QLatin1Char('.') + ext;
 }
 
+// The photo shows the pixels of its compact preview from the start, so its picture and
+// thumbnail stay the same whatever the cache evicts later.
+void keep_compact(PhotoSource& s, QSize box)
+{
+    PreviewPiece kept = compact_preview::make(s.preview, box);
+    s.preview = std::move(kept.image);
+    s.compact = std::move(kept.compact);
+}
+
 // Room left after the copy, so that sheets and exports still fit.
 constexpr qint64 disk_reserve = 64LL << 20;
 } // namespace
@@ -423,16 +490,19 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
         return s;
     }
     s.copy = copy;
+    keep_compact(s, box);
     return s;
 }
 
 PhotoSource read_private_copy(const QString& copy, QSize box)
 {
     PhotoSource s;
-    if (image_file::load_preview(copy, box, s.preview, s.full_size, s.meta, false, &s.error, &s.failure))
+    if (image_file::load_preview(copy, box, s.preview, s.full_size, s.meta, false, &s.error, &s.failure)) {
         s.copy = copy;
-    else
+        keep_compact(s, box);
+    } else {
         s.preview = QImage();
+    }
     return s;
 }
 
@@ -441,7 +511,7 @@ std::shared_ptr<Photo> make_photo(PhotoSource&& s)
     if (s.copy.isEmpty() || s.preview.isNull())
         return {};
     image_file::add_exif(s.copy, s.meta);
-    return std::make_shared<Photo>(s.copy, s.full_size, std::move(s.meta), std::move(s.preview));
+    return std::make_shared<Photo>(s.copy, s.full_size, std::move(s.meta), std::move(s.preview), std::move(s.compact));
 }
 
 void discard_photo_source(const PhotoSource& s)
@@ -498,6 +568,26 @@ int full_held()
 void wait_for_worker()
 {
     previews().wait();
+}
+
+void drop_prefetches()
+{
+    previews().drop_prefetches();
+}
+
+qint64 compact_bytes()
+{
+    return previews().compact_bytes();
+}
+
+int compact_held()
+{
+    return previews().compact_count();
+}
+
+int source_decodes()
+{
+    return ::source_decodes.load();
 }
 
 } // namespace photo_cache

@@ -2,7 +2,8 @@
 // One photo of the set: its source (the private copy of the dropped file), its metadata, its
 // edits as exact geometry, and a screen preview. The full-resolution picture is made from source
 // plus edits only when asked for, and only a few of them are held at a time; previews live in a
-// cache under a fixed budget and are decoded ahead on a worker thread.
+// cache under a fixed budget and are decoded ahead on a worker thread; a compact copy of each
+// stays for the whole run, so a preview never has to come from the source file again.
 #include "image_meta.h"
 #include "load_failure.h"
 #include "photo_edits.h"
@@ -17,8 +18,9 @@
 class Photo {
 public:
     // A photo read from source (a file nobody else changes), whose whole picture, EXIF
-    // orientation applied, is source_size; preview is its reduced picture, if decoded already.
-    Photo(QString source, QSize source_size, ImageMeta meta, QImage preview = {});
+    // orientation applied, is source_size; preview is its reduced picture, if decoded already,
+    // and compact the same kept small (made on the worker when not given).
+    Photo(QString source, QSize source_size, ImageMeta meta, QImage preview = {}, QByteArray compact = {});
     ~Photo();
     Photo(const Photo&) = delete;
     Photo& operator=(const Photo&) = delete;
@@ -38,6 +40,9 @@ public:
 
     // The preview with the edits applied, for the screen; decoded again when it was evicted.
     QImage screen_picture() const;
+    // The same pixels as screen_picture(), made by the returned job on any thread from the
+    // preview held or its compact form; no job when neither is at hand.
+    std::function<QImage()> screen_picture_job() const;
     // Starts decoding the preview on the worker if it is not held.
     void prefetch() const;
     bool preview_held() const;
@@ -74,6 +79,7 @@ private:
 struct PhotoSource {
     QString copy;        // the private copy; empty when refused
     QImage preview;
+    QByteArray compact;  // the preview kept small for the run
     QSize full_size;     // EXIF orientation applied
     ImageMeta meta;      // without EXIF yet
     QString error;       // why it was refused
@@ -114,5 +120,13 @@ int previews_held();
 int full_held();
 // Waits for the worker's decodes; tests use it to see a settled cache.
 void wait_for_worker();
+// Forgets the decodes ahead that have not started: the operator went elsewhere.
+void drop_prefetches();
+
+// Every preview is also kept compact for the whole run: their bytes and number.
+qint64 compact_bytes();
+int compact_held();
+// Previews decoded from source files so far (intake's own decodes not counted).
+int source_decodes();
 
 } // namespace photo_cache

@@ -8,48 +8,121 @@
 #include "image_view.h"
 #include "photo.h"
 #include "photo_page.h"
+#include "preview_store.h"
 #include "run_progress.h"
 #include "unit_main.h"
 
 #include <QCheckBox>
 #include <QHash>
 
+namespace {
+// Faces found, by photo and framing: coming back to a photo costs nothing.
+QHash<QString, QList<QRect>>& known_faces()
+{
+    static QHash<QString, QList<QRect>> known;
+    return known;
+}
+
+void remember(const QString& key, const QList<QRect>& faces)
+{
+    if (known_faces().size() > 4096)
+        known_faces().clear();
+    known_faces().insert(key, faces);
+}
+
+// The picture as it is now: the source's part it shows and how it is turned.
+QString face_key(const Photo& photo)
+{
+    const PhotoFrame f = photo.frame();
+    return QStringLiteral("%1/%2,%3,%4,%5/%6")
+        .arg(photo.id())
+        .arg(f.rect.x())
+        .arg(f.rect.y())
+        .arg(f.rect.width())
+        .arg(f.rect.height())
+        .arg(f.quarters);
+}
+
+struct FacesFound {
+    QString key;
+    QList<QRect> faces; // in the screen picture's pixels
+};
+
+// A thread of its own beside the preview decoder: a detection takes far longer than a decode.
+KeyedWorker<FacesFound>& faces_worker()
+{
+    static auto* w = new KeyedWorker<FacesFound>; // photos may outlive the statics at exit
+    return *w;
+}
+
+void harvest_faces()
+{
+    for (auto& [id, found] : faces_worker().finished())
+        remember(found.key, found.faces);
+}
+} // namespace
+
 QList<QRect> Tform_main::faces_on(ImageView* view)
 {
     if (!view || !face_detect::available())
         return {};
-    // Found on the preview (never the full picture) and remembered per photo and framing,
-    // so coming back to a photo costs nothing.
-    static QHash<QString, QList<QRect>> known;
+    // Found on the preview (never the full picture) and remembered per photo and framing.
     const auto& photo = view->photo();
-    // The picture as it is now: the source's part it shows and how it is turned.
-    const PhotoFrame f = photo ? photo->frame() : PhotoFrame{};
-    const QString key = photo ? QStringLiteral("%1/%2,%3,%4,%5/%6")
-                                    .arg(photo->id())
-                                    .arg(f.rect.x())
-                                    .arg(f.rect.y())
-                                    .arg(f.rect.width())
-                                    .arg(f.rect.height())
-                                    .arg(f.quarters)
-                              : QString();
-    if (!key.isEmpty())
-        if (auto it = known.constFind(key); it != known.constEnd())
-            return *it;
+    const QString key = photo ? face_key(*photo) : QString();
+    QList<QRect> found;
+    bool have = false;
+    if (!key.isEmpty()) {
+        harvest_faces();
+        if (auto it = known_faces().constFind(key); it != known_faces().constEnd()) {
+            found = *it;
+            have = true;
+        } else if (std::optional<FacesFound> ahead = faces_worker().take(photo->id()); ahead && ahead->key == key) {
+            // Under way or queued: its result, rather than a second detection.
+            found = ahead->faces;
+            have = true;
+        }
+    }
+    if (!have) {
+        found = face_detect::detect(view->screen_picture());
+        if (!key.isEmpty())
+            remember(key, found);
+    }
+    // From the screen picture's pixels to the photo's.
     const QImage picture = view->screen_picture();
     const QSize full = view->image_size();
     QList<QRect> faces;
     if (!picture.isNull() && !full.isEmpty()) {
         const double kx = double(full.width()) / picture.width();
         const double ky = double(full.height()) / picture.height();
-        for (const QRect& f : face_detect::detect(picture))
+        for (const QRect& f : found)
             faces.append(QRect(int(f.x() * kx), int(f.y() * ky), int(f.width() * kx), int(f.height() * ky)));
     }
-    if (!key.isEmpty()) {
-        if (known.size() > 4096)
-            known.clear();
-        known.insert(key, faces);
-    }
     return faces;
+}
+
+void Tform_main::find_faces_ahead(const QList<int>& pages)
+{
+    faces_worker().drop_droppable(); // meant for where the operator was
+    if (!auto_frame->isChecked() || !face_detect::available())
+        return;
+    harvest_faces();
+    for (int i : pages) {
+        PhotoPage* p = page(i);
+        if (!p || !p->view()->photo())
+            continue;
+        const Photo& photo = *p->view()->photo();
+        const QString key = face_key(photo);
+        if (known_faces().contains(key) || faces_worker().has(photo.id()))
+            continue;
+        if (auto picture = photo.screen_picture_job())
+            faces_worker().queue(
+                photo.id(), [picture, key] { return FacesFound{key, face_detect::detect(picture())}; }, true);
+    }
+}
+
+void Tform_main::wait_for_faces_ahead()
+{
+    faces_worker().wait_idle();
 }
 
 QRect Tform_main::auto_frame_for(ImageView* view, double ratio)

@@ -10,6 +10,7 @@
 #include "photo.h"
 #include "photo_page.h"
 #include "photo_tabs.h"
+#include "prefetch_plan.h"
 #include "run_progress.h"
 #include "unit_main.h"
 #include "order.h"
@@ -246,18 +247,23 @@ void Tform_main::build_ui()
             SPagesChange();
     });
     build_desk();
-    // The neighbours' previews are decoded on the worker meanwhile, so the next photo shows at
-    // once (crop, then on to the next).
-    connect(SPages, &QTabWidget::currentChanged, this, [this](int index) {
+    // The previews the operator goes to next are decoded on the worker meanwhile, so the next
+    // photo shows at once (crop, then on to the next), however fast the keys come.
+    connect(SPages, &QTabWidget::currentChanged, this, [this, previous = -1](int index) mutable {
         if (dropping_ || index < 0)
             return;
         // With auto-advance the crop moves on to the next unprocessed photo, wherever it is.
         const int after = next_photo->isChecked() && page_count() > 1
                               ? find_next_unprocessed(page_codes(), (index + 1) % page_count())
                               : -1;
-        for (int i : {index + 1, after, index - 1, index + 2})
+        photo_cache::drop_prefetches(); // meant for where the operator was
+        const QList<int> plan = prefetch_plan(index, previous, page_count(), after);
+        for (int i : plan)
             if (PhotoPage* p = page(i); p && p->view()->photo())
                 p->view()->photo()->prefetch();
+        // A detection costs far more than a decode: only for where the operator goes next.
+        find_faces_ahead(plan.mid(0, 2));
+        previous = index;
     });
 }
 

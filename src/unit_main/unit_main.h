@@ -233,6 +233,10 @@ public:
     // --- automatic framing ---
     // Faces on the photo of a view, in full-resolution pixels (found on its preview).
     QList<QRect> faces_on(ImageView* view);
+    // With the automatic frame on, the faces of these pages (the most urgent first) are found
+    // on a worker meanwhile.
+    void find_faces_ahead(const QList<int>& pages);
+    static void wait_for_faces_ahead(); // tests and benchmarks: a settled worker
     // The automatic frame of a view for a selection ratio.
     QRect auto_frame_for(ImageView* view, double ratio);
     void crop_allClick();
