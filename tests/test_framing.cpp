@@ -4,6 +4,7 @@
 #include "format_pictures.h"
 #include "test_support.h"
 #include "unit_thumb.h"
+#include "view_geometry.h"
 
 #include <QCheckBox>
 #include <QToolButton>
@@ -83,15 +84,49 @@ private slots:
         // A left release does nothing here; a right release flips the frame.
         form_main->PageMouseUp(v, Qt::LeftButton, Qt::NoModifier, {});
         QVERIFY(v->Selected());
+        const QRect drawn = v->selection();
         form_main->PageMouseUp(v, Qt::RightButton, Qt::ShiftModifier, {});
         QCOMPARE(form_main->h_or_v->ItemIndex(), 1);
-        QVERIFY(!v->Selected());
         QCOMPARE(v->SelectionAspectRatio(), 1.5);
+        // The drawn frame turned about its centre: its width is what its height was; pushed
+        // down from the top edge it would have crossed.
+        QVERIFY(v->Selected());
+        QCOMPARE(v->selection().width(), drawn.height());
+        QCOMPARE(v->selection().height(), ratio_height(drawn.height(), 1.5));
+        QCOMPARE(v->selection().center().x(), drawn.center().x());
+        QCOMPARE(v->selection().top(), 0);
         v->select(QRect(0, 0, 1000, 100));
         QCOMPARE(v->selection().height(), 1500);
         form_main->PageMouseUp(v, Qt::RightButton, Qt::NoModifier, {});
         QCOMPARE(form_main->h_or_v->ItemIndex(), 0);
         QCOMPARE(v->SelectionAspectRatio(), 0.67);
+    }
+
+    // With the automatic frame, Home and End frame the photo they reach, and Enter crops it; a
+    // photo already cropped shows no frame again until the operator asks for one.
+    void automatic_frame_on_home_end_and_cropped_photos()
+    {
+        add_photos(3, {900, 600});
+        form_main->set_current_page(1);
+        form_main->auto_frame->click();
+        QVERIFY(form_main->current_view()->Selected());
+        QTest::keyClick(form_main, Qt::Key_Home);
+        QCOMPARE(form_main->current_index(), 0);
+        QVERIFY(form_main->current_view()->Selected());
+        QTest::keyClick(form_main, Qt::Key_Return);
+        QCOMPARE(form_main->page(0)->tag(), 1);
+        QTest::keyClick(form_main, Qt::Key_End);
+        QCOMPARE(form_main->current_index(), 2);
+        QVERIFY(form_main->current_view()->Selected());
+        // Back on the cropped photo: no frame inviting a second crop; Enter does nothing.
+        QTest::keyClick(form_main, Qt::Key_Home);
+        QVERIFY(!form_main->current_view()->Selected());
+        const QSize cropped = form_main->current_view()->image_size();
+        QTest::keyClick(form_main, Qt::Key_Return);
+        QCOMPARE(form_main->current_view()->image_size(), cropped);
+        // Asked for by a format button, it comes.
+        form_main->maket_2_check->click();
+        QVERIFY(form_main->current_view()->Selected());
     }
 
     void format_button_removes_selection()

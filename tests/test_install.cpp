@@ -141,6 +141,10 @@ private slots:
         for (const char* lib : {"libqt6widgets6", "libqt6printsupport6", "libexiv2-27", "libheif1", "libmagick++-6.q16"})
             QVERIFY2(depends.out.contains(QLatin1String(lib)), qPrintable(QString::fromLatin1(lib) + ": " + depends.out));
         QVERIFY(depends.out.contains(QStringLiteral("qt6-image-formats-plugins")));
+#ifdef VESMARK_FACES_INSTALLED
+        // the face cascades the detector reads at run time
+        QVERIFY2(depends.out.contains(QStringLiteral("opencv-data")), qPrintable(depends.out));
+#endif
     }
 
     void arguments_to_paths_data()

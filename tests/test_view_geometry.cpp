@@ -52,6 +52,8 @@ private slots:
     void moved();
     void clamped_data();
     void clamped();
+    void turned_data();
+    void turned();
     void random_drags_keep_rules_data();
     void random_drags_keep_rules();
 };
@@ -371,6 +373,43 @@ void TestViewGeometry::random_drags_keep_rules()
         QVERIFY(valid_selection(moved, ratio, photo));
         QCOMPARE(moved.size(), drawn.size());
         QVERIFY(valid_selection(clamped_rect(QRect(point(), point()), ratio, photo), ratio, photo));
+    }
+}
+
+void TestViewGeometry::turned_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QRect>("turned");
+
+    const QRect photo(0, 0, 4000, 3000);
+    // A 1000 x 700 frame in the middle becomes 700 x 1000 about the same centre (2000, 1500).
+    QTest::newRow("middle") << QRect(1500, 1150, 1000, 700) << 1.43 << photo << QRect(1650, 1000, 700, 1001);
+    QTest::newRow("and back") << QRect(1650, 999, 700, 1001) << 0.7 << photo << QRect(1500, 1149, 1001, 701);
+    // Too tall to stand in the photo: as large as fits, still about the centre.
+    QTest::newRow("whole width") << QRect(0, 200, 4000, 2800) << 1.43 << photo << QRect(951, 0, 2098, 3000);
+    // Near an edge it is pushed inside.
+    QTest::newRow("at the left edge") << QRect(0, 0, 1000, 700) << 1.43 << photo << QRect(150, 0, 700, 1001);
+    QTest::newRow("at the bottom right") << QRect(3000, 2300, 1000, 700) << 1.43 << photo
+                                         << QRect(3150, 1999, 700, 1001);
+    QTest::newRow("offset bounds") << QRect(110, 110, 100, 70) << 1.5 << QRect(100, 100, 150, 120)
+                                   << QRect(125, 100, 70, 105);
+    QTest::newRow("no ratio") << QRect(0, 0, 10, 10) << 0.0 << photo << QRect();
+    QTest::newRow("empty") << QRect() << 1.5 << photo << QRect();
+}
+
+void TestViewGeometry::turned()
+{
+    QFETCH(QRect, rect);
+    QFETCH(double, ratio);
+    QFETCH(QRect, bounds);
+    QFETCH(QRect, turned);
+    const QRect got = turned_rect(rect, ratio, bounds);
+    QCOMPARE(got, turned);
+    if (!got.isEmpty()) {
+        QVERIFY(bounds.contains(got));
+        QCOMPARE(got.height(), ratio_height(got.width(), ratio));
     }
 }
 

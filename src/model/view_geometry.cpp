@@ -237,3 +237,20 @@ QRect clamped_rect(const QRect& rect, double ratio, const QRect& bounds)
         return {};
     return {x, y, w, h};
 }
+
+QRect turned_rect(const QRect& rect, double ratio, const QRect& bounds)
+{
+    const QRect n = rect.normalized();
+    if (bounds.isEmpty() || n.isEmpty() || !(ratio > 0))
+        return {};
+    const int w = std::min(n.height(), max_ratio_width(bounds.width(), bounds.height(), ratio));
+    const int h = ratio_height(w, ratio);
+    if (w <= 0 || h <= 0)
+        return {};
+    // About the centre, in doubles: an odd size must not drift a pixel per turn one way.
+    const double cx = n.x() + n.width() / 2.0;
+    const double cy = n.y() + n.height() / 2.0;
+    const int x = std::clamp(int(std::lround(cx - w / 2.0)), bounds.left(), bounds.left() + bounds.width() - w);
+    const int y = std::clamp(int(std::lround(cy - h / 2.0)), bounds.top(), bounds.top() + bounds.height() - h);
+    return QRect(x, y, w, h);
+}

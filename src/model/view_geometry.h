@@ -57,5 +57,10 @@ QRect moved_rect(const QRect& start, QPoint delta, const QRect& bounds);
 // shrunk to fit the bounds keeping the ratio, then moved inside. Empty when nothing remains.
 QRect clamped_rect(const QRect& rect, double ratio, const QRect& bounds);
 
+// The selection turned a quarter about its centre for the other orientation's ratio: its width
+// becomes what its height was, shrunk (keeping the ratio) when it would not fit the bounds, and
+// moved inside them when its centre is too near an edge. Empty when nothing remains.
+QRect turned_rect(const QRect& rect, double ratio, const QRect& bounds);
+
 // A view point as a grid point of the image (nearest pixel boundary), inside bounds.
 QPoint snap_to_grid(QPointF image_point, const QRect& bounds);

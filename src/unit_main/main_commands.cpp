@@ -7,6 +7,7 @@
 #include "unit_main.h"
 #include "unit_thumb.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -127,7 +128,11 @@ void Tform_main::FormKeyDown(int key)
             break;
         v->DeSelect();
         set_current_page(key == Qt::Key_Home ? 0 : page_count() - 1);
-        if (ImageView* reached = current_view())
+        // With the automatic frame the photo reached is framed as after PgUp and PgDn, so that
+        // Enter crops it.
+        if (auto_frame->isChecked())
+            SPagesChange();
+        else if (ImageView* reached = current_view())
             reached->Fit();
         break;
     }

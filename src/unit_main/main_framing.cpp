@@ -5,6 +5,7 @@
 #include "image_view.h"
 #include "photo_order.h"
 #include "photo_page.h"
+#include "view_geometry.h"
 #include "unit_main.h"
 
 #include <QCheckBox>
@@ -43,13 +44,23 @@ void Tform_main::set_selection_aspect_and_res()
     view->DeSelect();
     view->setSelectionAspectRatio(current_ratio);
     view->Fit();
-    if (auto_frame && auto_frame->isChecked())
+    // A photo already cropped gets no automatic frame, which would invite a second crop, until
+    // the operator asks for one (format, orientation, the automatic frame itself).
+    const PhotoPage* page = current_page();
+    if (auto_frame && auto_frame->isChecked() && (frame_asked_ || (page && page->tag() == 0)))
         view->select(auto_frame_for(view, current_ratio));
+}
+
+void Tform_main::ask_for_frame()
+{
+    frame_asked_ = true;
+    set_selection_aspect_and_res();
+    frame_asked_ = false;
 }
 
 void Tform_main::maket_button_click()
 {
-    set_selection_aspect_and_res();
+    ask_for_frame();
 }
 
 void Tform_main::h_or_vClick()
@@ -57,15 +68,20 @@ void Tform_main::h_or_vClick()
     if (!current_page())
         return;
     orientation_by_operator_ = true;
-    set_selection_aspect_and_res();
+    ask_for_frame();
     orientation_by_operator_ = false;
 }
 
-void Tform_main::PageMouseUp(ImageView*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint)
+void Tform_main::PageMouseUp(ImageView* sender, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint)
 {
     if (button != Qt::RightButton)
         return;
+    // A drawn frame turns about its centre with the orientation, as large as it fits.
+    ImageView* view = sender ? sender : current_view();
+    const QRect drawn = view && view->Selected() ? view->selection() : QRect();
     h_or_v->setItemIndex(h_or_v->ItemIndex() == 0 ? 1 : 0); // runs h_or_vClick
+    if (!drawn.isEmpty() && view == current_view())
+        view->select(turned_rect(drawn, current_ratio, QRect(QPoint(0, 0), view->image_size())));
 }
 
 void Tform_main::SPagesChange()

@@ -322,7 +322,7 @@ QWidget* Tform_main::build_left_panel()
     auto_frame->setToolTip(QStringLiteral("На каждой фотографии сразу появляется самая большая рамка выбранного "
                                           "формата, найденные лица остаются внутри. Подтвердите Enter или "
                                           "двойным щелчком, при необходимости подвиньте рамку."));
-    connect(auto_frame, &QCheckBox::clicked, this, [this] { set_selection_aspect_and_res(); });
+    connect(auto_frame, &QCheckBox::clicked, this, [this] { ask_for_frame(); });
     v->addWidget(auto_frame);
     auto_orientation = named(new WrapCheckBox(QStringLiteral("Ориентация рамки по фотографии")), "auto_orientation");
     auto_orientation->setToolTip(QStringLiteral("Вертикальная рамка для вертикальных фотографий, горизонтальная — "

@@ -319,6 +319,8 @@ private:
     bool journal_pending_ = false;
     std::shared_ptr<class JournalWriter> journal_writer_;
     bool orientation_by_operator_ = false; // an orientation click wins over the automatic one
+    bool frame_asked_ = false; // the operator asked for a frame: a cropped photo gets one too
+    void ask_for_frame();
     void crop_page(PhotoPage* page);       // the crop itself: pixels, code, mark, thumbnail
     void refresh_thumb(ImageView* view);
 };
