@@ -160,7 +160,8 @@ void TestFaces::faces_found_ahead_frame_the_photos()
     ImageView* v = form_main->current_view();
     v->select(QRect(QPoint(size.width() / 3, size.height() / 4), QSize(size.width() * 2 / 3, size.height() * 3 / 4)));
     form_main->do_crop();
-    form_main->set_selection_aspect_and_res();
+    QVERIFY(!v->Selected()); // a cropped photo is framed again only when asked
+    form_main->maket_2_check->click();
     const QRect moved = truths[1].translated(-size.width() / 3, -size.height() / 4);
     QVERIFY(v->Selected());
     QVERIFY2(v->selection().contains(moved), "face outside the frame after the crop");
