@@ -245,18 +245,27 @@ private slots:
     {
         QTest::addColumn<QSize>("photo");
         QTest::addColumn<QSize>("thumb");
-        QTest::newRow("4000x3000") << QSize(4000, 3000) << QSize(200, 150);
-        QTest::newRow("3000x4000") << QSize(3000, 4000) << QSize(150, 200);
-        QTest::newRow("1000x1000") << QSize(1000, 1000) << QSize(150, 150);
-        QTest::newRow("1001x1000") << QSize(1001, 1000) << QSize(150, 150);
-        QTest::newRow("thin strip") << QSize(10, 20000) << QSize(150, 300000);
-        QTest::newRow("very wide") << QSize(20000, 1) << QSize(3000000, 150);
+        QTest::addColumn<QRect>("picture"); // where the photo lies in it
+        QTest::newRow("4000x3000") << QSize(4000, 3000) << QSize(200, 150) << QRect(0, 0, 200, 150);
+        QTest::newRow("3000x4000") << QSize(3000, 4000) << QSize(150, 200) << QRect(0, 0, 150, 200);
+        QTest::newRow("1000x1000") << QSize(1000, 1000) << QSize(150, 150) << QRect(0, 0, 150, 150);
+        QTest::newRow("1001x1000") << QSize(1001, 1000) << QSize(150, 150) << QRect(0, 0, 150, 150);
+        QTest::newRow("10:1 panorama") << QSize(10000, 1000) << QSize(1500, 150) << QRect(0, 0, 1500, 150);
+        QTest::newRow("20:1, letterboxed") << QSize(20000, 1000) << QSize(1500, 150) << QRect(0, 37, 1500, 75);
+        QTest::newRow("thin strip") << QSize(10, 20000) << QSize(150, 1500) << QRect(74, 0, 1, 1500);
+        QTest::newRow("very wide") << QSize(20000, 1) << QSize(1500, 150) << QRect(0, 74, 1500, 1);
+        QTest::newRow("65535x1") << QSize(65535, 1) << QSize(1500, 150) << QRect(0, 74, 1500, 1);
+        QTest::newRow("1x65535") << QSize(1, 65535) << QSize(150, 1500) << QRect(74, 0, 1, 1500);
+        QTest::newRow("largest int") << QSize(INT_MAX, 1) << QSize(1500, 150) << QRect(0, 74, 1500, 1);
+        QTest::newRow("empty") << QSize(0, 0) << QSize(150, 150) << QRect(0, 0, 150, 150);
     }
     void thumbs()
     {
         QFETCH(QSize, photo);
         QFETCH(QSize, thumb);
+        QFETCH(QRect, picture);
         QCOMPARE(thumb_size(photo), thumb);
+        QCOMPARE(thumb_picture_rect(photo), picture);
     }
     void thumb_labels()
     {
