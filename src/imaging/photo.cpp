@@ -400,7 +400,9 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
         s.error = QStringLiteral("недостаточно места на диске (свободно %1 МБ)").arg(disk.bytesAvailable() >> 20);
         return s;
     }
-    const QString copy = folder + QLatin1Char('/') + copy_name(path);
+    QString copy = folder + QLatin1Char('/') + copy_name(path);
+    while (QFileInfo::exists(copy)) // a restored order's copies keep their names
+        copy = folder + QLatin1Char('/') + copy_name(path);
     QFile source(path);
     if (!source.copy(copy)) {
         s.copy_failed = true;

@@ -4,7 +4,9 @@
 #include "caption.h"
 #include "dialogs.h"
 #include "image_view.h"
+#include "load_failure.h"
 #include "order_journal.h"
+#include "order_restore.h"
 #include "photo.h"
 #include "photo_page.h"
 #include "run_folder.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -39,8 +42,12 @@ public:
                 job.swap(latest_);
                 queued_ = false;
             }
-            if (job)
+            if (job) {
+                // Sizes of the copies, read here rather than on the user-interface thread.
+                for (JournalPhoto& p : job->journal.photos)
+                    p.bytes = QFileInfo(job->folder + QLatin1Char('/') + p.copy).size();
                 order_journal::write(job->folder, job->journal);
+            }
         });
     }
     void wait() const { worker_.wait(last_ticket_); }
@@ -86,6 +93,7 @@ void Tform_main::write_journal()
         journal.photos.append(JournalPhoto{QFileInfo(photo->source()).fileName(), p->caption(), p->tag(),
                                            photo->edits(), p->resolution_warning()});
     }
+    journal.settings = window_settings();
     if (!journal_writer_)
         journal_writer_ = std::make_shared<JournalWriter>();
     journal_writer_->post(folder, std::move(journal));
@@ -103,18 +111,23 @@ void Tform_main::flush_journal()
 
 int Tform_main::restore_order(const QString& folder)
 {
-    const auto journal = order_journal::read(folder);
-    if (!journal || !run_folder::adopt(folder))
-        return 0;
+    if (!run_folder::adopt(folder))
+        return 0; // another program holds it
+    JournalReading reading = order_journal::read_all(folder);
+    order_restore::check_copies(folder, reading);
+    if (reading.journal.settings)
+        apply_window_settings(*reading.journal.settings);
     restoring_ = true;
-    QStringList lost;
-    for (const JournalPhoto& entry : journal->photos) {
-        const std::shared_ptr<Photo> photo =
-            make_photo(read_private_copy(folder + QLatin1Char('/') + entry.copy, photo_cache::preview_box()));
+    QSet<QString> kept;
+    for (const JournalPhoto& entry : std::as_const(reading.journal.photos)) {
+        PhotoSource source = read_private_copy(folder + QLatin1Char('/') + entry.copy, photo_cache::preview_box());
+        const LoadFailure failure = source.failure;
+        const std::shared_ptr<Photo> photo = make_photo(std::move(source));
         if (!photo) {
-            lost << entry.caption;
+            reading.rejected.append({entry.copy, entry.caption, load_failure_reason(failure)});
             continue;
         }
+        kept.insert(entry.copy);
         for (const PhotoEdit& edit : entry.edits) {
             if (edit.kind == PhotoEdit::Kind::Turn)
                 photo->turn(edit.quarters);
@@ -135,17 +148,21 @@ int Tform_main::restore_order(const QString& folder)
     const int restored = page_count();
     if (restored > 0) {
         info_panel->hide();
-        const int current = journal->current >= 0 && journal->current < restored ? journal->current : 0;
+        const int current = reading.journal.current >= 0 && reading.journal.current < restored ? reading.journal.current : 0;
         set_current_page(current);
         set_selection_aspect_and_res();
         if (ImageView* view = current_view())
             view->Fit();
         get_stat();
     }
+    // Copies that cannot come back are kept aside; sheets and files of an earlier state go.
+    const QString moved_to = order_restore::move_aside(folder, order_restore::copies_to_keep_aside(folder, reading),
+                                                       run_folder::rescue_base());
+    order_restore::remove_unlisted(folder, kept);
     write_journal(); // what could not come back is no longer listed
-    if (!lost.isEmpty())
-        dialogs().message(QStringLiteral("Не удалось восстановить фотографии (нет копии файла): ") +
-                          lost.join(QStringLiteral(", ")));
+    const QString report = order_restore::report(reading, restored, moved_to);
+    if (!report.isEmpty())
+        dialogs().message(report);
     return restored;
 }
 
@@ -155,21 +172,24 @@ void Tform_main::offer_unfinished_order()
     if (left.isEmpty())
         return;
     const QString folder = left.first(); // the newest; older ones are offered at the next start
-    const auto journal = order_journal::read(folder);
-    if (!journal || journal->photos.isEmpty()) {
-        QDir(folder).removeRecursively(); // nothing in it to come back
+    // Held from the question on: another program can neither restore nor delete it meanwhile.
+    if (!run_folder::adopt(folder))
+        return;
+    const JournalReading reading = order_journal::read_all(folder);
+    if (!reading.unreadable.isEmpty() || reading.listed == 0) {
+        restore_order(folder); // nothing to ask: what may be copies is kept aside and reported
         return;
     }
     int processed = 0;
-    for (const JournalPhoto& p : journal->photos)
+    for (const JournalPhoto& p : reading.journal.photos)
         processed += p.tag > 0;
     const QString question =
         QStringLiteral("Прошлая работа программы завершилась аварийно. Восстановить незавершённый заказ "
                        "(фотографий: %1, обработано: %2)?")
-            .arg(journal->photos.size())
+            .arg(reading.listed)
             .arg(processed);
     if (dialogs().confirm(question))
         restore_order(folder);
     else
-        QDir(folder).removeRecursively();
+        run_folder::remove(); // the declined order, its lock held until it is gone
 }

@@ -163,6 +163,7 @@ Tform_main::Tform_main(QWidget* parent) : QMainWindow(parent)
     build_ui();
     QMainWindow::resize(1101, 739); // restored size; shown maximised
     FormCreate();
+    watch_window_settings();
 }
 
 Tform_main::~Tform_main()

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "stamp.h"
+#include "window_settings.h"
 
 class ColorSwatch;
 class ImageView;
@@ -211,8 +212,13 @@ public:
     // Returns the number of photos restored; photos whose copy cannot be read are named.
     int restore_order(const QString& folder);
     // At start: an order left by a run that did not end normally is offered back (yes/no);
-    // declined, its folder goes.
+    // declined, its folder goes, only while this program holds it. A journal that cannot be
+    // read is reported and the copies it may have listed are kept aside.
     void offer_unfinished_order();
+
+    // --- the settings controls as one value (stamp, framing): kept with the order ---
+    WindowSettings window_settings() const;
+    void apply_window_settings(const WindowSettings& settings); // no photo is re-framed by it
 
     // --- thumbnails ---
     void create_new_thumb(ImageView* temp_iev, int index, const QString& mname);
@@ -247,6 +253,7 @@ private:
     bool orientation_by_operator_ = false; // an orientation click wins over the automatic one
     void crop_page(PhotoPage* page);       // the crop itself: pixels, code, mark, thumbnail
     void refresh_thumb(ImageView* view);
+    void watch_window_settings(); // a change of a settings control is written to the journal
 };
 
 extern Tform_main* form_main;
