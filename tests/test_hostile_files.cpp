@@ -2,6 +2,7 @@
 // quickly and without a big allocation, and nothing else changes.
 #include "cpu_clock.h"
 #include "crafted_files.h"
+#include "crafted_heif.h"
 #include "forms.h"
 #include "image_file.h"
 #include "test_support.h"
@@ -105,6 +106,8 @@ private slots:
     void refused_with_reason();
     void accepted_within_bounds_data();
     void accepted_within_bounds();
+    void damaged_copies_data();
+    void damaged_copies();
     void six_chunk_bombs_in_one_drop();
 };
 
@@ -213,6 +216,61 @@ void TestHostileFiles::accepted_within_bounds()
     QCOMPARE(form_main->current_view()->image_size(), size);
     QCOMPARE(form_thumb->thumbs().size(), 2);
     QCOMPARE(form_thumb->thumbs().last()->picture.size(), thumb);
+}
+
+void TestHostileFiles::damaged_copies_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("must_refuse"); // false: the format cannot always tell
+    const QImage picture = crafted::noisy_image(640, 480, 3);
+    const QList<std::pair<QString, QByteArray>> valid{
+        {"heic", crafted::heif_file(picture, false)},
+        {"avif", crafted::heif_file(picture, true)},
+        {"webp", crafted::encode(picture, "webp", 80)},
+        {"lossless.webp", crafted::encode(picture, "webp", 100)},
+        {"gif", crafted::gif_file(200, 100)},
+        {"bmp", crafted::encode(picture, "bmp")},
+    };
+    for (const auto& [type, bytes] : valid) {
+        QVERIFY2(bytes.size() > 1000, qPrintable(type));
+        auto row = [&, type = type](const char* damage, const QByteArray& file, bool must) {
+            const QString name = QStringLiteral("%1-%2.%3").arg(type.section('.', 0, -2).isEmpty() ? "photo" : type.section('.', 0, -2), QString::fromLatin1(damage).replace(' ', '-'), type.section('.', -1));
+            QTest::addRow("%s, %s", qPrintable(type), damage) << write(name, file) << must;
+        };
+        row("cut at 10%", crafted::cut(bytes, 0.1), true);
+        row("cut at 50%", crafted::cut(bytes, 0.5), true);
+        row("cut at 90%", crafted::cut(bytes, 0.9), true);
+        row("1 bit flipped", crafted::flipped_bits(bytes, 1), false);
+        row("8 bits flipped", crafted::flipped_bits(bytes, 8), false);
+        row("64 bits flipped", crafted::flipped_bits(bytes, 64), false);
+        row("512 bytes zeroed", crafted::zeroed_block(bytes, 512), false);
+        row("4 KB zeroed", crafted::zeroed_block(bytes, 4096), false);
+    }
+    QByteArray no_trailer = crafted::gif_file(200, 100, 0, 0, false);
+    QTest::newRow("gif without trailer") << write("no-trailer.gif", no_trailer) << true;
+    // A frame of 200 x 100 on its screen whose data holds 200 x 60.
+    QByteArray short_data = crafted::gif_file(200, 60, 200, 100);
+    short_data[13 + 768 + 7] = char(100);
+    QTest::newRow("gif, short image data") << write("short.gif", short_data) << true;
+}
+
+// Damaged copies of valid HEIC, AVIF, WebP, GIF and BMP files: refused as damaged wherever the
+// libraries can tell (cut files always), never a hang or a big allocation.
+void TestHostileFiles::damaged_copies()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, must_refuse);
+    ScriptedDialogs script;
+    const WindowState before = window_state();
+    drop_within_bounds(path);
+    const QString refused = load_failure_message(LoadFailure::Damaged, QFileInfo(path).fileName());
+    qInfo("%s: %s", QTest::currentDataTag(), script.messages.isEmpty() ? "accepted" : qPrintable(script.messages.join(' ')));
+    if (must_refuse || !script.messages.isEmpty()) {
+        QCOMPARE(script.messages, QStringList{refused});
+        QVERIFY(window_state() == before);
+    } else {
+        QCOMPARE(form_main->page_count(), before.pages + 1);
+    }
 }
 
 void TestHostileFiles::six_chunk_bombs_in_one_drop()

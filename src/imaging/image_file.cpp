@@ -2,6 +2,7 @@
 
 #include "exiv2_io.h"
 #include "file_structure.h"
+#include "gif_check.h"
 #include "heif_io.h"
 #include "jpeg_decode.h"
 #include "magick_io.h"
@@ -339,7 +340,11 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
             return LoadFailure::Damaged;
         if (qint64(gif.screen.width()) * gif.screen.height() > max_pixels)
             return LoadFailure::TooLarge;
+        if (gif_check::check(bytes, size, qint64(data.size()) * max_pixels_per_byte) != LoadFailure::None)
+            return LoadFailure::Damaged;
     }
+    if (kind == file_structure::Kind::WebP && !file_structure::riff_chunks_inside(bytes, size))
+        return LoadFailure::Damaged;
 
     init_reader_limit();
     QBuffer buffer;

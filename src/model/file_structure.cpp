@@ -181,4 +181,24 @@ bool bmp_pixels_inside(const unsigned char* d, size_t n)
     return offset + stride * quint64(height - 1) + last_row <= n;
 }
 
+bool riff_chunks_inside(const unsigned char* d, size_t n)
+{
+    if (n < 12 || std::memcmp(d, "RIFF", 4) != 0)
+        return false;
+    const quint64 riff = le32(d + 4);
+    if (riff + 8 != n)
+        return false;
+    size_t at = 12;
+    while (at < n) {
+        if (n - at < 8)
+            return false;
+        const quint64 length = le32(d + at + 4);
+        const quint64 next = at + 8 + length + (length & 1); // chunks are padded to even sizes
+        if (next > n + ((length & 1) ? 1 : 0))
+            return false;
+        at = size_t(next);
+    }
+    return true;
+}
+
 } // namespace file_structure

@@ -42,4 +42,8 @@ bool gif_fills_screen(const GifHeader& gif);
 // be told from the header (run-length coding, embedded JPEG or PNG).
 bool bmp_pixels_inside(const unsigned char* data, size_t size);
 
+// A RIFF file (WebP) is exactly as long as its header says and its chunks fill it: a cut
+// file, or one with something appended, is not what was written.
+bool riff_chunks_inside(const unsigned char* data, size_t size);
+
 } // namespace file_structure
