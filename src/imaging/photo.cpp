@@ -1,12 +1,12 @@
 #include "photo.h"
 
+#include "disk_space.h"
 #include "image_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QStorageInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
@@ -373,9 +373,6 @@ QString copy_name(const QString& original)
     const QString stem = QStringLiteral("photo-%1").arg(next_copy++, 5, 10, QLatin1Char('0'));
     return ext.isEmpty() ? stem : stem + QLatin1Char('.') + ext;
 }
-
-// Room left after the copy, so that sheets and exports still fit.
-constexpr qint64 disk_reserve = 64LL << 20;
 } // namespace
 
 PhotoSource read_photo_source(const QString& path, const QString& folder, QSize box)
@@ -394,10 +391,12 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
         s.error = QStringLiteral("не удалось создать рабочую папку программы");
         return s;
     }
-    const QStorageInfo disk(folder);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < info.size() + disk_reserve) {
+    const qint64 free = disk_space::free_bytes()(folder);
+    if (!disk_space::room_for(info.size(), free)) {
         s.copy_failed = true;
-        s.error = QStringLiteral("недостаточно места на диске (свободно %1 МБ)").arg(disk.bytesAvailable() >> 20);
+        s.no_space = true;
+        s.free_bytes = free;
+        s.error = disk_space::intake_message(1, info.size(), free);
         return s;
     }
     QString copy = folder + QLatin1Char('/') + copy_name(path);
@@ -408,6 +407,9 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
         s.copy_failed = true;
         s.error = source.errorString();
         QFile::remove(copy);
+        // The disk filled while copying (another program wrote meanwhile).
+        s.free_bytes = disk_space::free_bytes()(folder);
+        s.no_space = !disk_space::room_for(info.size(), s.free_bytes);
         return s;
     }
     if (QFileInfo(copy).size() != info.size()) {

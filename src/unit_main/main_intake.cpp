@@ -1,6 +1,7 @@
 // Photo intake: files dropped on the window become photo pages.
 #include "caption.h"
 #include "dialogs.h"
+#include "disk_space.h"
 #include "image_view.h"
 #include "load_failure.h"
 #include "memory_probe.h"
@@ -22,6 +23,9 @@
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
+#include <utility>
 
 namespace {
 // Whatever happens while a drop is loaded, the pages are shown again at the end.
@@ -89,6 +93,14 @@ void drop_ahead()
     ahead().clear();
 }
 
+// Set when a file of the drop found no room on the disk: what was free then. The rest of the
+// drop is not added and the operator gets one message for all of it.
+std::optional<qint64>& out_of_room()
+{
+    static std::optional<qint64> free;
+    return free;
+}
+
 struct EndOfDrop {
     RunProgress* progress;
     ~EndOfDrop()
@@ -123,9 +135,17 @@ void Tform_main::WMDropFiles(const QStringList& paths)
             QCoreApplication::processEvents();
             info_panel->repaint();
             QCoreApplication::processEvents();
+            out_of_room().reset();
             add_new_image_from_file(paths[i - 1]);
             if (run_progress)
                 run_progress->step(i);
+            if (const std::optional<qint64> free = std::exchange(out_of_room(), std::nullopt)) {
+                qint64 bytes = 0;
+                for (int k = i - 1; k < m; ++k)
+                    bytes += QFileInfo(paths[k]).size();
+                dialogs().message(disk_space::intake_message(m - i + 1, bytes, *free));
+                break;
+            }
             if (stop_flag)
                 break;
         }
@@ -175,13 +195,17 @@ void Tform_main::add_new_image_from_file(const QString& newfilename)
     // matters.
     PhotoSource source = take_source(newfilename);
     const bool copy_failed = source.copy_failed;
+    const bool source_no_space = source.no_space;
+    const qint64 free_bytes = source.free_bytes;
     const QString why = source.error;
     const LoadFailure failure = source.failure;
     const std::shared_ptr<Photo> photo = make_photo(std::move(source));
     if (!p || !photo) {
         if (!p)
             return; // deleted by a command that ran meanwhile
-        if (copy_failed)
+        if (source_no_space)
+            out_of_room() = free_bytes; // told once for the rest of the drop
+        else if (copy_failed)
             dialogs().message(QStringLiteral("Не удалось скопировать файл %1 в рабочую папку программы (%2). "
                                              "Файл не добавлен.")
                                   .arg(name, why));
