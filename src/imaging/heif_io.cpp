@@ -2,6 +2,9 @@
 
 #include <libheif/heif.h>
 
+#include <QThread>
+
+#include <algorithm>
 #include <memory>
 
 namespace heif_io {
@@ -73,6 +76,8 @@ bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* err
         set_error(error, QStringLiteral("недостаточно памяти"));
         return false;
     }
+    // A phone's photo is a grid of tiles: decoded on both cores.
+    heif_context_set_max_decoding_threads(context.get(), std::max(2, QThread::idealThreadCount()));
     // Reads the boxes only; the coded picture data is read when it is decoded.
     heif_error e = heif_context_read_from_memory_without_copy(context.get(), data.constData(), size_t(data.size()), nullptr);
     if (e.code != heif_error_Ok) {
