@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QApplication app(*argc, *argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     // Files on a memory file system where there is one: thousands of runs a minute.
-    work = new QTemporaryDir(QDir::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/vesmark-fuzz-XXXXXX")
+    work = new QTemporaryDir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/vesmark-fuzz-XXXXXX")
                                                                         : QDir::tempPath() + "/vesmark-fuzz-XXXXXX");
     run_folder::set_base(work->filePath(QStringLiteral("runs")));
     photo_cache::set_preview_box(QSize(640, 480));
