@@ -113,11 +113,11 @@ bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* err
         options->strict_decoding = 1;
     e = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    std::unique_ptr<heif_image, ImageFree> decoded(raw_image); // released on every path
     if (e.code != heif_error_Ok || !raw_image) {
         set_error(error, reason(e));
         return false;
     }
-    std::unique_ptr<heif_image, ImageFree> decoded(raw_image);
     if (heif_image_get_decoding_warnings(decoded.get(), 0, nullptr, 0) > 0) {
         heif_error warning{};
         heif_image_get_decoding_warnings(decoded.get(), 0, &warning, 1);
