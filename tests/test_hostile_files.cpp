@@ -160,7 +160,12 @@ void drop_within_bounds(const QString& path)
 
     qInfo("%s: %lld ms processor, %lld ms wall, peak %lld MB over %lld MB", QTest::currentDataTag(), cpu,
           clock.wall_ms(), (peak_kb - rss_before) / 1024, rss_before / 1024);
-    QVERIFY2(cpu < 2000, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
+#ifndef VESMARK_SANITIZED
+    constexpr qint64 cpu_limit = 2000;
+#else
+    constexpr qint64 cpu_limit = 6000; // sanitized code runs about three times slower
+#endif
+    QVERIFY2(cpu < cpu_limit, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
     QVERIFY2(clock.wall_ms() < 10000, "no waiting either");
 #ifndef VESMARK_SANITIZED
     if (peak_known && rss_before > 0 && peak_kb > 0) {
