@@ -40,6 +40,7 @@ int main(int argc, char* argv[])
     dialogs().confirm = [](const QString&) { return true; };
     dialogs().message = [](const QString& text) { std::printf("message: %s\n", qPrintable(text)); };
     create_forms();
+    form_main->show(); // as in the program: a visible window lays its tabs out
     QElapsedTimer clock;
     clock.start();
     form_main->offer_unfinished_order();

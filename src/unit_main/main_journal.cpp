@@ -118,6 +118,7 @@ int Tform_main::restore_order(const QString& folder)
     if (reading.journal.settings)
         apply_window_settings(*reading.journal.settings);
     restoring_ = true;
+    SPages->hide(); // a hidden tab bar lays its tabs out once, not once for every tab added
     QSet<QString> kept;
     for (const JournalPhoto& entry : std::as_const(reading.journal.photos)) {
         PhotoSource source = read_private_copy(folder + QLatin1Char('/') + entry.copy, photo_cache::preview_box());
@@ -145,6 +146,7 @@ int Tform_main::restore_order(const QString& folder)
         create_new_thumb(p->view(), page_count() - 1, p->caption());
     }
     restoring_ = false;
+    SPages->show();
     const int restored = page_count();
     if (restored > 0) {
         info_panel->hide();
