@@ -60,5 +60,5 @@ FUZZ_BUILD ?= build-fuzz
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_FUZZ=ON \
 	  -DVESMARK_BUILD_TESTS=OFF -DVESMARK_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vesmark_fuzz_load_image vesmark_fuzz_exif_date \
-	  vesmark_fuzz_caption vesmark_fuzz_corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vesmark_fuzz_load_image vesmark_fuzz_intake \
+	  vesmark_fuzz_exif_date vesmark_fuzz_caption vesmark_fuzz_corpus

@@ -1,5 +1,6 @@
 // Writes the fuzzers' seed corpus: good files of each kind and the crafted damaged ones.
 #include "crafted_files.h"
+#include "crafted_heif.h"
 #include "image_file.h"
 
 #include <QDir>
@@ -42,6 +43,28 @@ int main(int argc, char** argv)
     write(images, "tiny-huge.jpg", crafted::tiny_huge_jpeg());
     write(images, "tiny-huge.tif", crafted::tiny_huge_tiff());
     write(images, "scan-bomb-small.jpg", crafted::scan_bomb_jpeg(64));
+    // Every other kind the program reads, valid and damaged.
+    const QImage tiny = photo.scaled(16, 12);
+    write(images, "small.heic", crafted::heif_file(tiny, false, 50));
+    write(images, "small.avif", crafted::heif_file(tiny, true, 50));
+    write(images, "lossy.webp", crafted::encode(photo, "webp", 60));
+    write(images, "lossless.webp", crafted::encode(tiny, "webp", 100));
+    write(images, "small.ico", crafted::encode(tiny, "ico"));
+    write(images, "small.tga", crafted::encode(tiny, "tga"));
+    write(images, "cursor.ani", crafted::riff_cursor());
+    write(images, "frames.gif", crafted::gif_file(20, 10));
+    write(images, "screen-bomb.gif", crafted::gif_file(1, 1, 15000, 15000));
+    write(images, "no-trailer.gif", crafted::gif_file(20, 10, 0, 0, false));
+    write(images, "wide.png", crafted::flat_png(4096, 1));
+    write(images, "comments.jpg", crafted::jpeg_with_comments(crafted::encode(photo, "jpeg", 60), 40));
+    write(images, "cut.bmp", crafted::cut(crafted::encode(photo, "bmp"), 0.7));
+    write(images, "cut.heic", crafted::cut(crafted::heif_file(tiny, false, 50), 0.6));
+    write(images, "cut.webp", crafted::cut(crafted::encode(photo, "webp", 60), 0.6));
+    // The intake target starts from the same files.
+    for (const QString& name : QDir(images).entryList(QDir::Files)) {
+        QDir().mkpath(root + "/intake");
+        QFile::copy(images + "/" + name, root + "/intake/" + name);
+    }
 
     const QString exif = root + "/exif_date";
     QFile::copy(images + "/baseline.jpg", exif + "/baseline.jpg");

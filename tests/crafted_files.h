@@ -364,4 +364,148 @@ inline QByteArray tiny_huge_tiff(int side = 15000, bool strip_inside_file = fals
     return f;
 }
 
+inline void put_le16(QByteArray& out, quint32 v)
+{
+    out.append(char(v)).append(char(v >> 8));
+}
+
+inline void put_le32(QByteArray& out, quint32 v)
+{
+    put_le16(out, v & 0xFFFF);
+    put_le16(out, v >> 16);
+}
+
+// A GIF of a w x h picture of grey levels (pixel i is i & 255) at (0, 0) on a screen of
+// screen_w x screen_h. The LZW data holds one literal code per pixel, with a clear code before
+// the table grows past 9 bits; without the trailer when cut.
+inline QByteArray gif_file(int w, int h, int screen_w = 0, int screen_h = 0, bool trailer = true)
+{
+    QByteArray f("GIF89a");
+    put_le16(f, quint32(screen_w ? screen_w : w));
+    put_le16(f, quint32(screen_h ? screen_h : h));
+    f.append('\xF7').append('\0').append('\0'); // global table of 256 colours
+    for (int i = 0; i < 256; ++i)
+        f.append(char(i)).append(char(i)).append(char(i));
+    f.append('\x2C');
+    put_le16(f, 0);
+    put_le16(f, 0);
+    put_le16(f, quint32(w));
+    put_le16(f, quint32(h));
+    f.append('\0');
+    f.append('\x08'); // LZW minimum code size
+    QByteArray codes;
+    quint32 acc = 0;
+    int bits = 0;
+    auto put = [&](quint32 code) {
+        acc |= code << bits;
+        bits += 9;
+        while (bits >= 8) {
+            codes.append(char(acc & 0xFF));
+            acc >>= 8;
+            bits -= 8;
+        }
+    };
+    const qint64 pixels = qint64(w) * h;
+    for (qint64 i = 0; i < pixels; ++i) {
+        if (i % 250 == 0)
+            put(256); // clear: the code size stays 9 bits
+        put(quint32(i & 255));
+    }
+    put(257); // end of information
+    if (bits > 0)
+        codes.append(char(acc & 0xFF));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        f.append(char(block.size())).append(block);
+    }
+    f.append('\0');
+    if (trailer)
+        f.append('\x3B');
+    return f;
+}
+
+// A valid PNG of a w x h grey picture written through Qt; tiny as it is all one level.
+inline QByteArray flat_png(int w, int h)
+{
+    QImage image(w, h, QImage::Format_Grayscale8);
+    image.fill(128);
+    return encode(image, "png");
+}
+
+// A good JPEG with count comment segments before its frame header.
+inline QByteArray jpeg_with_comments(const QByteArray& jpeg, int count)
+{
+    QByteArray comments;
+    for (int i = 0; i < count; ++i) {
+        comments.append("\xFF\xFE", 2);
+        put_be16(comments, 2 + 47);
+        comments.append(QByteArray(47, 'c'));
+    }
+    return jpeg.left(2) + comments + jpeg.mid(2);
+}
+
+// An animated cursor: a RIFF "ACON" file with its header chunk and one small icon frame.
+inline QByteArray riff_cursor()
+{
+    QByteArray icon;
+    put_le16(icon, 0);
+    put_le16(icon, 2); // cursor
+    put_le16(icon, 1);
+    const QByteArray bmp = encode(QImage(32, 32, QImage::Format_ARGB32), "bmp").mid(14); // DIB only
+    icon.append('\x20').append('\x20').append('\0').append('\0');
+    put_le16(icon, 0);
+    put_le16(icon, 0);
+    put_le32(icon, quint32(bmp.size()));
+    put_le32(icon, 22);
+    icon.append(bmp);
+    QByteArray body("ACON");
+    body.append("anih");
+    put_le32(body, 36);
+    put_le32(body, 36);
+    put_le32(body, 1); // frames
+    put_le32(body, 1); // steps
+    for (int i = 0; i < 4; ++i)
+        put_le32(body, 0);
+    put_le32(body, 10); // jiffies
+    put_le32(body, 1);  // icons
+    QByteArray frames("fram");
+    frames.append("icon");
+    put_le32(frames, quint32(icon.size()));
+    frames.append(icon);
+    if (icon.size() % 2)
+        frames.append('\0');
+    body.append("LIST");
+    put_le32(body, quint32(frames.size()));
+    body.append(frames);
+    QByteArray f("RIFF");
+    put_le32(f, quint32(body.size()));
+    return f + body;
+}
+
+// A BMP whose pixel array ends before the last rows: the file cut to fraction of its size.
+inline QByteArray cut(const QByteArray& file, double fraction)
+{
+    return file.left(qsizetype(file.size() * fraction));
+}
+
+// The file with one bit flipped at each of count places spread over its second half (past
+// the headers).
+inline QByteArray flipped_bits(QByteArray file, int count = 8)
+{
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = file.size() / 2 + (file.size() / 2 - 1) * i / count;
+        file[at] = char(file[at] ^ (1 << (i % 8)));
+    }
+    return file;
+}
+
+// The file with length bytes from its middle set to zero.
+inline QByteArray zeroed_block(QByteArray file, qsizetype length = 512)
+{
+    const qsizetype from = qMax<qsizetype>(0, file.size() / 2 - length / 2);
+    for (qsizetype i = from; i < qMin(file.size(), from + length); ++i)
+        file[i] = '\0';
+    return file;
+}
+
 } // namespace crafted

@@ -1,8 +1,10 @@
 // Dropping files on the main window: pages, captions with shooting dates, bad files, the
 // memory guard, progress texts.
 #include "controls.h"
+#include "disk_space.h"
 #include "forms.h"
 #include "image_file.h"
+#include "run_folder.h"
 #include "test_support.h"
 #include "unit_thumb.h"
 
@@ -285,6 +287,43 @@ private slots:
         form_main->WMDropFiles({photo_a_});
         QCOMPARE(form_main->current_format, 1);
         QCOMPARE(form_main->current_view()->SelectionAspectRatio(), 1.43);
+    }
+
+    // A disk that fills during a drop: the files that still fit are added, the rest is named in
+    // one message with the room it needed (its bytes and the reserve), not one box per file.
+    void disk_full_told_once()
+    {
+        QTemporaryDir files;
+        QStringList drop;
+        for (int i = 0; i < 2; ++i)
+            drop << write_photo(files.filePath(QStringLiteral("small%1.jpg").arg(i)), {200, 150});
+        const QString big = files.filePath("big0.jpg");
+        QVERIFY(noisy_image(1000, 800, 4).save(big, "PNG"));
+        const qint64 big_size = QFileInfo(big).size();
+        QVERIFY(big_size > 1024 * 1024);
+        for (int i = 0; i < 28; ++i) {
+            const QString copy = files.filePath(QStringLiteral("big%1.png").arg(i + 1));
+            QVERIFY(QFile::copy(big, copy));
+            drop << copy;
+        }
+        // Room for the small files and the reserve, not for a big one.
+        const qint64 free = disk_space::reserve + 1024 * 1024 - 1;
+        const auto real_probe = std::exchange(disk_space::free_bytes(), [free](const QString&) { return free; });
+        ScriptedDialogs script;
+        form_main->WMDropFiles(drop);
+        disk_space::free_bytes() = real_probe;
+
+        QCOMPARE(form_main->page_count(), 2);
+        QCOMPARE(script.messages.size(), 1);
+        const qint64 need_mb = (28 * big_size + disk_space::reserve + (1 << 20) - 1) >> 20;
+        QCOMPARE(script.messages[0],
+                 QStringLiteral("Недостаточно места на диске: не добавлено файлов: 28. Нужно %1 МБ (файлы %2 МБ и "
+                                "запас 64 МБ для листов и экспорта), свободно 64 МБ. Освободите место на диске и "
+                                "перетащите эти файлы снова.")
+                     .arg(need_mb)
+                     .arg((28 * big_size + (1 << 20) - 1) >> 20));
+        // No copy of a refused file stays in the run folder.
+        QCOMPARE(QDir(run_folder::path()).entryList({"photo-*"}, QDir::Files).size(), 2);
     }
 };
 

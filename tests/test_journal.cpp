@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -11,12 +12,18 @@
 
 #include <csignal>
 
+Q_DECLARE_METATYPE(WindowSettings)
+
 class TestJournal : public QObject {
     Q_OBJECT
 private slots:
     void round_trip();
     void refuses_damaged_journal();
     void refuses_damaged_journal_data();
+    void entries_judged_alone_data();
+    void entries_judged_alone();
+    void settings_fields_data();
+    void settings_fields();
     void write_replaces_whole();
     void killed_run_is_abandoned();
     void normal_end_leaves_nothing();
@@ -28,8 +35,17 @@ static OrderJournal sample()
     j.photos.append({QStringLiteral("0001.jpg"), QStringLiteral("IMG_1.jpg <15.07.2016>"), 2,
                      {PhotoEdit{PhotoEdit::Kind::Turn, 1, {}}, PhotoEdit{PhotoEdit::Kind::Crop, 0, QRect(10, 20, 300, 210)}},
                      true});
-    j.photos.append({QStringLiteral("0002.png"), QStringLiteral("кот & «пёс».png <__.__.____>"), 0, {}});
+    j.photos.append({QStringLiteral("0002.png"), QStringLiteral("кот & «пёс».png <__.__.____>"), 0, {}, false, 123456});
     j.current = 1;
+    WindowSettings settings;
+    settings.stamp_on = true;
+    settings.stamp.cell_height = 55;
+    settings.stamp.font_color = QColor(12, 34, 56);
+    settings.stamp.underline = true;
+    settings.format = 3;
+    settings.orientation = 1;
+    settings.auto_advance = true;
+    j.settings = settings;
     return j;
 }
 
@@ -60,6 +76,93 @@ void TestJournal::refuses_damaged_journal_data()
         << QByteArray(R"({"version":1,"photos":[{"copy":"1.jpg","caption":"a","tag":1,"edits":[{"crop":[0,0,0,5]}]}]})");
     QTest::newRow("unknown edit")
         << QByteArray(R"({"version":1,"photos":[{"copy":"1.jpg","caption":"a","tag":1,"edits":[{"blur":3}]}]})");
+}
+
+void TestJournal::entries_judged_alone_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("kept");     // copies of the entries that stay
+    QTest::addColumn<QStringList>("rejected"); // copy names kept aside ("" for none)
+    QTest::addColumn<QString>("reason");       // of the first rejected entry, or why unreadable
+    const QByteArray good = R"({"copy":"1.jpg","caption":"a","tag":1,"edits":[]})";
+    auto journal = [&](const QByteArray& second) {
+        return QByteArray(R"({"version":1,"current":1,"photos":[)") + good + "," + second + "]}";
+    };
+    QTest::newRow("all good") << journal(R"({"copy":"2.jpg","caption":"b","tag":0})") << QStringList{"1.jpg", "2.jpg"}
+                              << QStringList{} << QString();
+    QTest::newRow("path outside") << journal(R"({"copy":"../../etc/passwd","caption":"b","tag":0})")
+                                  << QStringList{"1.jpg"} << QStringList{""} << "недопустимое имя копии файла";
+    QTest::newRow("the journal itself") << journal(R"({"copy":"order.json","caption":"b","tag":0})")
+                                        << QStringList{"1.jpg"} << QStringList{""} << "недопустимое имя копии файла";
+    QTest::newRow("negative crop") << journal(R"({"copy":"2.jpg","caption":"b","tag":1,"edits":[{"crop":[-5,0,10,10]}]})")
+                                   << QStringList{"1.jpg"} << QStringList{"2.jpg"}
+                                   << "недопустимая правка (поворот или кадрирование)";
+    QTest::newRow("tag 99") << journal(R"({"copy":"2.jpg","caption":"b","tag":99})") << QStringList{"1.jpg"}
+                            << QStringList{"2.jpg"} << "неизвестный формат печати";
+    QTest::newRow("listed twice") << journal(good) << QStringList{"1.jpg"} << QStringList{""}
+                                  << "копия файла указана в журнале дважды";
+    QTest::newRow("not an entry") << journal("17") << QStringList{"1.jpg"} << QStringList{""}
+                                  << "запись журнала повреждена";
+    QTest::newRow("edits not a list") << journal(R"({"copy":"2.jpg","caption":"b","tag":0,"edits":5})")
+                                      << QStringList{"1.jpg"} << QStringList{"2.jpg"}
+                                      << "недопустимая правка (поворот или кадрирование)";
+    QTest::newRow("empty") << QByteArray() << QStringList{} << QStringList{} << "журнал заказа пуст";
+    QTest::newRow("cut") << journal(good).left(50) << QStringList{} << QStringList{}
+                         << "журнал заказа повреждён или обрезан";
+    QTest::newRow("version 2") << QByteArray(R"({"version":2,"photos":[]})") << QStringList{} << QStringList{}
+                               << "журнал заказа записан другой версией программы";
+    QByteArray many = R"({"version":1,"photos":[)";
+    for (int i = 0; i <= order_journal::max_photos; ++i)
+        many += (i ? "," : "") + QByteArray(R"({"copy":")") + QByteArray::number(i) + R"(.jpg","caption":"x","tag":0})";
+    many += "]}";
+    QTest::newRow("10001 photos") << many << QStringList{} << QStringList{}
+                                  << "в журнале заказа 10001 фотографий, больше, чем бывает в заказе (10000)";
+}
+
+// A bad entry is left out with its reason and its copy named; the other entries stay.
+void TestJournal::entries_judged_alone()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, rejected);
+    QFETCH(QString, reason);
+    const JournalReading r = order_journal::parse(json);
+    QStringList copies, aside;
+    for (const JournalPhoto& p : r.journal.photos)
+        copies << p.copy;
+    for (const JournalRejected& x : r.rejected)
+        aside << x.copy;
+    QCOMPARE(copies, kept);
+    QCOMPARE(aside, rejected);
+    QCOMPARE(r.unreadable.isEmpty() ? (r.rejected.isEmpty() ? QString() : r.rejected[0].reason) : r.unreadable, reason);
+    if (!kept.isEmpty())
+        QCOMPARE(r.journal.current, kept.size() == 2 ? 1 : 0);
+}
+
+void TestJournal::settings_fields_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<WindowSettings>("want");
+    WindowSettings defaults;
+    WindowSettings stamped = defaults;
+    stamped.stamp_on = true;
+    stamped.stamp.border_color = QColor(0xAB, 0xCD, 0xEF);
+    stamped.format = 4;
+    QTest::newRow("nothing") << QByteArray("{}") << defaults;
+    QTest::newRow("some") << QByteArray(R"({"stamp_on":true,"border_color":"#abcdef","format":4})") << stamped;
+    QTest::newRow("out of range") << QByteArray(R"({"format":9,"orientation":-1,"mm_x":1e9,"cell_height":0})")
+                                  << defaults;
+    QTest::newRow("wrong types") << QByteArray(R"({"stamp_on":"yes","format":"3","mm_x":2.5,"font_color":"red"})")
+                                 << defaults;
+}
+
+// Settings fields that are missing or damaged keep their defaults, the others come back.
+void TestJournal::settings_fields()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(WindowSettings, want);
+    QCOMPARE(window_settings::from_json(QJsonDocument::fromJson(json).object()), want);
+    QCOMPARE(window_settings::from_json(window_settings::to_json(want)), want);
 }
 
 void TestJournal::refuses_damaged_journal()
@@ -104,6 +207,8 @@ void TestJournal::killed_run_is_abandoned()
     QCOMPARE(found, QStringList{killed_folder});
     QVERIFY(!QDir(base.path() + "/20000101-000000-000-1").exists());
     QVERIFY(QDir(alive_folder).exists());
+    // A folder another program holds is never taken, nor removed with this run's.
+    QVERIFY(!run_folder::adopt(alive_folder));
 
     // Adopted, the folder is this run's own: a second look finds nothing left over.
     QVERIFY(run_folder::adopt(killed_folder));

@@ -1,6 +1,7 @@
 // Pure logic: format table, print-size rule, captions, paper statistics, search, stamp
 // geometry, thumbnail geometry, shooting dates, memory figures.
 #include "caption.h"
+#include "file_structure.h"
 #include "formats.h"
 #include "memory_probe.h"
 #include "paper_stats.h"
@@ -275,22 +276,127 @@ private slots:
         QCOMPARE(stamp_origin(1181, 0, 50, 99), QPoint(0, 1181 - 689));
     }
 
+    // The JPEG header walk: a frame header found and its size read, or the file refused, in
+    // one pass whatever the segments before it.
+    void jpeg_header_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("size"); // empty: refused
+        auto segment = [](uchar marker, const QByteArray& body) {
+            QByteArray s("\xFF");
+            s.append(char(marker));
+            s.append(char((body.size() + 2) >> 8)).append(char(body.size() + 2));
+            return s + body;
+        };
+        const QByteArray sof = segment(0xC0, QByteArray::fromHex("08" "0258" "0320" "03" "012200" "021101" "031101"));
+        const QByteArray sos = segment(0xDA, QByteArray::fromHex("03" "0100" "0211" "0311" "003F00"));
+        const QByteArray soi("\xFF\xD8", 2);
+        const QByteArray comment = segment(0xFE, QByteArray(10, 'c'));
+        QTest::newRow("frame then scan") << soi + sof + sos << QSize(800, 600);
+        QTest::newRow("fill bytes") << soi + "\xFF\xFF" + sof + sos << QSize(800, 600);
+        QTest::newRow("3990 comments") << soi + comment.repeated(3990) + sof + sos << QSize(800, 600);
+        QTest::newRow("4000 comments") << soi + comment.repeated(4000) + sof + sos << QSize();
+        QTest::newRow("no frame") << soi + comment + sos << QSize();
+        QTest::newRow("two frames") << soi + sof + sof + sos << QSize();
+        QTest::newRow("cut in a segment") << soi + sof.left(6) << QSize();
+        QTest::newRow("end before scan") << soi + sof + "\xFF\xD9" << QSize();
+        QTest::newRow("height by DNL") << soi + segment(0xC0, QByteArray::fromHex("08" "0000" "0320" "01" "011100")) + sos
+                                       << QSize();
+        QTest::newRow("garbage between") << soi + sof + "x" + sos << QSize();
+        QTest::newRow("length 1") << soi + QByteArray("\xFF\xFE\x00\x01", 4) + sof + sos << QSize();
+    }
+    void jpeg_header()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, size);
+        const auto h = file_structure::jpeg_header(reinterpret_cast<const uchar*>(file.constData()), size_t(file.size()));
+        QCOMPARE(h.ok, !size.isEmpty());
+        if (h.ok) {
+            QCOMPARE(h.size, size);
+            QCOMPARE(file.mid(qsizetype(h.scan_at), 2), QByteArray("\xFF\xDA", 2));
+        }
+    }
+
+    // What a file's own header allows: a GIF's first frame against its screen, a BMP's pixel
+    // array against the file, a RIFF file's chunks against its length.
+    void header_checks_data()
+    {
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("passes");
+        auto le16 = [](int v) { return QByteArray(1, char(v)) + QByteArray(1, char(v >> 8)); };
+        auto gif = [&](int sw, int sh, int x, int y, int w, int h) {
+            return "GIF89a" + le16(sw) + le16(sh) + QByteArray("\0\0\0", 3) + "\x2C" + le16(x) + le16(y) + le16(w) +
+                   le16(h) + QByteArray(1, '\0');
+        };
+        QTest::newRow("gif frame fills screen") << "gif" << gif(100, 50, 0, 0, 100, 50) << true;
+        QTest::newRow("gif frame half the screen") << "gif" << gif(100, 50, 0, 0, 50, 50) << true;
+        QTest::newRow("gif 1x1 on 15000x15000") << "gif" << gif(15000, 15000, 0, 0, 1, 1) << false;
+        QTest::newRow("gif frame off the screen") << "gif" << gif(100, 50, 200, 0, 100, 50) << false;
+        QTest::newRow("gif without frame") << "gif" << gif(100, 50, 0, 0, 100, 50).left(13) << false;
+        auto bmp = [&](int w, int h, int bits, int size) {
+            QByteArray b("BM");
+            b += le16(size) + le16(0) + le16(0) + le16(0) + le16(54) + le16(0) + le16(40) + le16(0);
+            b += le16(w) + le16(0) + le16(h & 0xFFFF) + le16(h < 0 ? 0xFFFF : 0) + le16(1) + le16(bits) + le16(0) + le16(0);
+            b += QByteArray(54 - b.size(), '\0');
+            return b + QByteArray(size - 54, '\x7F');
+        };
+        QTest::newRow("bmp whole") << "bmp" << bmp(10, 10, 24, 54 + 32 * 10) << true;
+        QTest::newRow("bmp last row unpadded") << "bmp" << bmp(10, 10, 24, 54 + 32 * 9 + 30) << true;
+        QTest::newRow("bmp top-down whole") << "bmp" << bmp(10, -10, 24, 54 + 32 * 10) << true;
+        QTest::newRow("bmp a row short") << "bmp" << bmp(10, 10, 24, 54 + 32 * 9) << false;
+        QTest::newRow("bmp huge header") << "bmp" << bmp(30000, 30000, 32, 100) << false;
+        auto riff = [&](int declared, const QByteArray& chunks) {
+            return "RIFF" + le16(declared) + le16(0) + "WEBP" + chunks;
+        };
+        const QByteArray chunk = "VP8 " + le16(3) + le16(0) + "abc" + QByteArray(1, '\0');
+        QTest::newRow("riff whole") << "riff" << riff(4 + chunk.size(), chunk) << true;
+        QTest::newRow("riff cut") << "riff" << riff(4 + chunk.size(), chunk).chopped(3) << false;
+        QTest::newRow("riff with more appended") << "riff" << riff(4 + chunk.size(), chunk) + "junk" << false;
+        QTest::newRow("riff chunk past the end") << "riff" << riff(4 + 8, "VP8 " + le16(99) + le16(0)) << false;
+    }
+    void header_checks()
+    {
+        QFETCH(QString, check);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, passes);
+        const auto* d = reinterpret_cast<const uchar*>(file.constData());
+        const auto n = size_t(file.size());
+        bool ok = false;
+        if (check == "gif")
+            ok = file_structure::gif_fills_screen(file_structure::gif_header(d, n));
+        else if (check == "bmp")
+            ok = file_structure::bmp_pixels_inside(d, n);
+        else
+            ok = file_structure::riff_chunks_inside(d, n);
+        QCOMPARE(ok, passes);
+    }
+
     void thumbs_data()
     {
         QTest::addColumn<QSize>("photo");
         QTest::addColumn<QSize>("thumb");
-        QTest::newRow("4000x3000") << QSize(4000, 3000) << QSize(200, 150);
-        QTest::newRow("3000x4000") << QSize(3000, 4000) << QSize(150, 200);
-        QTest::newRow("1000x1000") << QSize(1000, 1000) << QSize(150, 150);
-        QTest::newRow("1001x1000") << QSize(1001, 1000) << QSize(150, 150);
-        QTest::newRow("thin strip") << QSize(10, 20000) << QSize(150, 300000);
-        QTest::newRow("very wide") << QSize(20000, 1) << QSize(3000000, 150);
+        QTest::addColumn<QRect>("picture"); // where the photo lies in it
+        QTest::newRow("4000x3000") << QSize(4000, 3000) << QSize(200, 150) << QRect(0, 0, 200, 150);
+        QTest::newRow("3000x4000") << QSize(3000, 4000) << QSize(150, 200) << QRect(0, 0, 150, 200);
+        QTest::newRow("1000x1000") << QSize(1000, 1000) << QSize(150, 150) << QRect(0, 0, 150, 150);
+        QTest::newRow("1001x1000") << QSize(1001, 1000) << QSize(150, 150) << QRect(0, 0, 150, 150);
+        QTest::newRow("10:1 panorama") << QSize(10000, 1000) << QSize(1500, 150) << QRect(0, 0, 1500, 150);
+        QTest::newRow("20:1, letterboxed") << QSize(20000, 1000) << QSize(1500, 150) << QRect(0, 37, 1500, 75);
+        QTest::newRow("thin strip") << QSize(10, 20000) << QSize(150, 1500) << QRect(74, 0, 1, 1500);
+        QTest::newRow("very wide") << QSize(20000, 1) << QSize(1500, 150) << QRect(0, 74, 1500, 1);
+        QTest::newRow("65535x1") << QSize(65535, 1) << QSize(1500, 150) << QRect(0, 74, 1500, 1);
+        QTest::newRow("1x65535") << QSize(1, 65535) << QSize(150, 1500) << QRect(74, 0, 1, 1500);
+        QTest::newRow("largest int") << QSize(INT_MAX, 1) << QSize(1500, 150) << QRect(0, 74, 1500, 1);
+        QTest::newRow("empty") << QSize(0, 0) << QSize(150, 150) << QRect(0, 0, 150, 150);
     }
     void thumbs()
     {
         QFETCH(QSize, photo);
         QFETCH(QSize, thumb);
+        QFETCH(QRect, picture);
         QCOMPARE(thumb_size(photo), thumb);
+        QCOMPARE(thumb_picture_rect(photo), picture);
     }
     void thumb_labels()
     {

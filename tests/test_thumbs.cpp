@@ -180,7 +180,7 @@ void TestThumbs::sizes_data()
     QTest::newRow("portrait 3000x4000") << QSize(3000, 4000) << QSize(150, 200);
     QTest::newRow("square 1000x1000") << QSize(1000, 1000) << QSize(150, 150);
     QTest::newRow("1001x1000 rounds down") << QSize(1001, 1000) << QSize(150, 150);
-    QTest::newRow("panorama 3000x100") << QSize(3000, 100) << QSize(4500, 150);
+    QTest::newRow("panorama 3000x100, letterboxed") << QSize(3000, 100) << QSize(1500, 150);
     QTest::newRow("tiny 40x30 grows") << QSize(40, 30) << QSize(200, 150);
 }
 

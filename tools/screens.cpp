@@ -62,7 +62,8 @@ int main(int argc, char** argv)
                                                  {{2000, 3000}, QColor(200, 120, 60)},
                                                  {{3200, 2400}, QColor(90, 170, 120)},
                                                  {{2400, 3200}, QColor(150, 90, 180)},
-                                                 {{3000, 2000}, QColor(60, 160, 170)}};
+                                                 {{3000, 2000}, QColor(60, 160, 170)},
+                                                 {{12000, 600}, QColor(200, 170, 60)}}; // 20:1, letterboxed
     QStringList files;
     for (int i = 0; i < photos.size(); ++i) {
         ImageMeta meta;

@@ -2,6 +2,9 @@
 
 #include <libheif/heif.h>
 
+#include <QThread>
+
+#include <algorithm>
 #include <memory>
 
 namespace heif_io {
@@ -38,6 +41,9 @@ struct ContextFree {
 struct HandleFree {
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
 };
+struct OptionsFree {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
 struct ImageFree {
     void operator()(heif_image* i) const { heif_image_release(i); }
 };
@@ -70,6 +76,8 @@ bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* err
         set_error(error, QStringLiteral("недостаточно памяти"));
         return false;
     }
+    // A phone's photo is a grid of tiles: decoded on both cores.
+    heif_context_set_max_decoding_threads(context.get(), std::max(2, QThread::idealThreadCount()));
     // Reads the boxes only; the coded picture data is read when it is decoded.
     heif_error e = heif_context_read_from_memory_without_copy(context.get(), data.constData(), size_t(data.size()), nullptr);
     if (e.code != heif_error_Ok) {
@@ -98,14 +106,24 @@ bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* err
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
     heif_image* raw_image = nullptr;
-    // Default options apply irot/imir and the clean aperture: the picture as every viewer shows it.
+    // Default options apply irot/imir and the clean aperture: the picture as every viewer shows
+    // it. Strict: what the decoders would only warn about (damaged coded data) is an error.
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (options)
+        options->strict_decoding = 1;
     e = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    std::unique_ptr<heif_image, ImageFree> decoded(raw_image); // released on every path
     if (e.code != heif_error_Ok || !raw_image) {
         set_error(error, reason(e));
         return false;
     }
-    std::unique_ptr<heif_image, ImageFree> decoded(raw_image);
+    if (heif_image_get_decoding_warnings(decoded.get(), 0, nullptr, 0) > 0) {
+        heif_error warning{};
+        heif_image_get_decoding_warnings(decoded.get(), 0, &warning, 1);
+        set_error(error, reason(warning));
+        return false;
+    }
     const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
     int stride = 0;

@@ -1,6 +1,8 @@
 #include "image_file.h"
 
 #include "exiv2_io.h"
+#include "file_structure.h"
+#include "gif_check.h"
 #include "heif_io.h"
 #include "jpeg_decode.h"
 #include "magick_io.h"
@@ -281,34 +283,25 @@ QSize stored_box(QSize box, int orientation)
     return orientation >= 5 && orientation <= 8 ? box.transposed() : box;
 }
 
-// A JPEG's size as stored, from its header alone.
-QSize jpeg_stored_size(const QByteArray& data)
-{
-    QBuffer header;
-    header.setData(data.left(256 * 1024));
-    header.open(QIODevice::ReadOnly);
-    QImageReader probe(&header);
-    probe.setAutoTransform(false);
-    return probe.size();
-}
-
 LoadFailure decode(const QByteArray& data, const QString& extension, int orientation, const LoadOptions& opt,
                    Decoded& out)
 {
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
     const auto size = size_t(data.size());
     const QSize want = opt.box.isValid() ? stored_box(opt.box, orientation) : QSize();
+    const file_structure::Kind kind = file_structure::kind_of(bytes, size);
     if (jpeg_decode::is_jpeg(bytes, size)) {
         // The header's size first: the DCT scale that still fills the box, or where the wanted
         // part lies in the picture as stored.
+        const file_structure::JpegHeader header = file_structure::jpeg_header(bytes, size);
+        if (!header.ok)
+            return LoadFailure::Damaged;
         int scale = 1;
         QRect region;
         if (want.isValid())
-            scale = jpeg_decode::scale_for(jpeg_stored_size(data), want);
-        else if (opt.part.isValid()) {
-            const QSize stored = jpeg_stored_size(data);
-            region = stored_rect(opt.part, stored, orientation) & QRect(QPoint(0, 0), stored);
-        }
+            scale = jpeg_decode::scale_for(header.size, want);
+        else if (opt.part.isValid())
+            region = stored_rect(opt.part, header.size, orientation) & QRect(QPoint(0, 0), header.size);
         const jpeg_decode::Result r = jpeg_decode::decode(bytes, size, scale, max_pixels, out.image, region);
         out.part_only = region.isValid();
         out.dpi_x = r.dpi_x;
@@ -320,12 +313,16 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
         // Upright by the file's own rotation and mirror: its EXIF orientation is not applied.
         QString why;
         out.orientation_applied = true;
-        if (heif_io::read(data, max_pixels, out.image, &why))
+        const qint64 plausible = std::min(max_pixels, qint64(data.size()) * max_pixels_per_byte);
+        if (heif_io::read(data, plausible, out.image, &why))
             return LoadFailure::None;
-        return why.startsWith(QStringLiteral("слишком большое")) ? LoadFailure::TooLarge : LoadFailure::Damaged;
+        return why.startsWith(QStringLiteral("слишком большое")) && plausible == max_pixels ? LoadFailure::TooLarge
+                                                                                           : LoadFailure::Damaged;
     }
     if (png_decode::is_png(bytes, size)) {
-        const png_decode::Result r = png_decode::decode(bytes, size, max_pixels, out.image);
+        const png_decode::Result r = png_decode::decode(bytes, size, max_pixels, out.image, want);
+        if (r.failure == LoadFailure::None && r.size != out.image.size())
+            out.full_size = r.size;
         if (r.dpm_x > 0 && r.dpm_y > 0) {
             out.dpi_x = dpm_to_dpi(r.dpm_x);
             out.dpi_y = dpm_to_dpi(r.dpm_y);
@@ -333,6 +330,20 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
         return r.failure;
     }
     if (is_tiff(data) && !tiff_strips_inside(data))
+        return LoadFailure::Damaged;
+    if (kind == file_structure::Kind::Bmp && !file_structure::bmp_pixels_inside(bytes, size))
+        return LoadFailure::Damaged;
+    if (kind == file_structure::Kind::Gif) {
+        // Qt's reader gives the logical screen as the picture whatever its frames cover.
+        const file_structure::GifHeader gif = file_structure::gif_header(bytes, size);
+        if (!file_structure::gif_fills_screen(gif))
+            return LoadFailure::Damaged;
+        if (qint64(gif.screen.width()) * gif.screen.height() > max_pixels)
+            return LoadFailure::TooLarge;
+        if (gif_check::check(bytes, size, qint64(data.size()) * max_pixels_per_byte) != LoadFailure::None)
+            return LoadFailure::Damaged;
+    }
+    if (kind == file_structure::Kind::WebP && !file_structure::riff_chunks_inside(bytes, size))
         return LoadFailure::Damaged;
 
     init_reader_limit();
@@ -400,14 +411,28 @@ bool load_bytes_with(const QByteArray& data, const QString& extension, QImage& i
         fail(LoadFailure::Empty, failure, nullptr);
         return false;
     }
+    // The metadata reader sees only files of a kind that carries EXIF and only once that kind's
+    // own structure was accepted: a JPEG's header (its orientation decides how it is decoded),
+    // any other file's whole decode.
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const file_structure::Kind kind = file_structure::kind_of(bytes, size_t(data.size()));
     exiv2_io::ExifRead exif;
-    exiv2_io::read_exif(data, exif); // a file Exiv2 does not know simply has no EXIF
+    if (kind == file_structure::Kind::Jpeg) {
+        const file_structure::JpegHeader header = file_structure::jpeg_header(bytes, size_t(data.size()));
+        if (!header.ok) {
+            fail(LoadFailure::Damaged, failure, nullptr);
+            return false;
+        }
+        exiv2_io::read_exif(data.left(qsizetype(header.scan_at)) + QByteArray("\xFF\xD9", 2), exif);
+    }
     Decoded decoded;
     const LoadFailure why = decode(data, extension.toLower(), exif.orientation, opt, decoded);
     if (why != LoadFailure::None) {
         fail(why, failure, nullptr);
         return false;
     }
+    if (kind != file_structure::Kind::Jpeg && file_structure::carries_exif(kind))
+        exiv2_io::read_exif(data, exif); // a file without an EXIF block simply has none
     const int turn = decoded.orientation_applied ? 1 : exif.orientation;
     QImage picture = decoded.orientation_applied ? std::move(decoded.image) : oriented(std::move(decoded.image), turn);
     if (opt.part.isValid() && !picture.isNull()) {
@@ -541,10 +566,25 @@ bool load_preview(const QString& path, QSize box, QImage& preview, QSize& full_s
     return true;
 }
 
+namespace {
+// Whether the metadata reader may open path: a file of a kind that carries EXIF, of a size this
+// program reads at all.
+bool exif_readable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > max_file_bytes)
+        return false;
+    const QByteArray head = file.read(64);
+    return file_structure::carries_exif(
+        file_structure::kind_of(reinterpret_cast<const uchar*>(head.constData()), size_t(head.size())));
+}
+} // namespace
+
 void add_exif(const QString& path, ImageMeta& meta)
 {
     exiv2_io::ExifRead exif;
-    exiv2_io::read_exif(path, exif);
+    if (exif_readable(path))
+        exiv2_io::read_exif(path, exif);
     meta.has_exif = exif.has_exif;
     meta.exif_datetime = exif.datetime;
     meta.exif_datetime_original = exif.datetime_original;
@@ -647,7 +687,7 @@ bool save(const QString& path, const QImage& image, const ImageMeta& meta, QStri
 bool read_meta(const QString& path, ImageMeta& meta)
 {
     exiv2_io::ExifRead exif;
-    if (!exiv2_io::read_exif(path, exif))
+    if (!exif_readable(path) || !exiv2_io::read_exif(path, exif))
         return false;
     meta = ImageMeta();
     meta.has_exif = exif.has_exif;

@@ -1,5 +1,6 @@
 #include "photo.h"
 
+#include "disk_space.h"
 #include "image_file.h"
 #include "preview_store.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QStorageInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
@@ -440,9 +440,6 @@ void keep_compact(PhotoSource& s, QSize box)
     s.preview = std::move(kept.image);
     s.compact = std::move(kept.compact);
 }
-
-// Room left after the copy, so that sheets and exports still fit.
-constexpr qint64 disk_reserve = 64LL << 20;
 } // namespace
 
 PhotoSource read_photo_source(const QString& path, const QString& folder, QSize box)
@@ -461,18 +458,25 @@ PhotoSource read_photo_source(const QString& path, const QString& folder, QSize 
         s.error = QStringLiteral("не удалось создать рабочую папку программы");
         return s;
     }
-    const QStorageInfo disk(folder);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < info.size() + disk_reserve) {
+    const qint64 free = disk_space::free_bytes()(folder);
+    if (!disk_space::room_for(info.size(), free)) {
         s.copy_failed = true;
-        s.error = QStringLiteral("недостаточно места на диске (свободно %1 МБ)").arg(disk.bytesAvailable() >> 20);
+        s.no_space = true;
+        s.free_bytes = free;
+        s.error = disk_space::intake_message(1, info.size(), free);
         return s;
     }
-    const QString copy = folder + QLatin1Char('/') + copy_name(path);
+    QString copy = folder + QLatin1Char('/') + copy_name(path);
+    while (QFileInfo::exists(copy)) // a restored order's copies keep their names
+        copy = folder + QLatin1Char('/') + copy_name(path);
     QFile source(path);
     if (!source.copy(copy)) {
         s.copy_failed = true;
         s.error = source.errorString();
         QFile::remove(copy);
+        // The disk filled while copying (another program wrote meanwhile).
+        s.free_bytes = disk_space::free_bytes()(folder);
+        s.no_space = !disk_space::room_for(info.size(), s.free_bytes);
         return s;
     }
     if (QFileInfo(copy).size() != info.size()) {

@@ -85,6 +85,8 @@ struct PhotoSource {
     QString error;       // why it was refused
     LoadFailure failure = LoadFailure::None; // the same as a reason code (read failures)
     bool copy_failed = false; // refused because no copy could be made (disk full, ...)
+    bool no_space = false;    // ... because the disk had no room for it and the reserve
+    qint64 free_bytes = -1;   // then: what was free
 };
 PhotoSource read_photo_source(const QString& path, const QString& folder, QSize box);
 // A private copy already in the run's folder (an order being restored). Thread-safe.

@@ -59,6 +59,47 @@ void on_warning(png_structp png, png_const_charp message)
         g->corrupt = true;
 }
 
+
+// The largest whole factor by which a w x h picture can shrink and still cover the part of box
+// it fits into: rows are averaged in blocks of factor x factor as they are read, so a huge
+// picture never needs its whole size in memory.
+int shrink_factor(QSize picture, QSize box)
+{
+    if (!box.isValid() || box.isEmpty())
+        return 1;
+    const QSize fit = picture.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return std::max(1, std::min(picture.width() / fit.width(), picture.height() / fit.height()));
+}
+
+// Reads all height rows (transformed to 32-bit pixels), averaging factor x factor blocks into
+// out. row holds one row of the picture, sum one row of out in 4 channels.
+void read_shrunk(png_structp png, int height, int factor, png_bytep row, quint32* sum, QImage& out)
+{
+    const size_t sums = size_t(out.width()) * 4;
+    std::fill(sum, sum + sums, 0u);
+    const quint32 block = quint32(factor) * quint32(factor);
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        if (y >= out.height() * factor)
+            continue; // past the last whole block: read for the zlib stream and its checksum
+        const png_byte* in = row;
+        for (quint32* out = sum; out < sum + sums; out += 4)
+            for (int k = 0; k < factor; ++k, in += 4) {
+                out[0] += in[0];
+                out[1] += in[1];
+                out[2] += in[2];
+                out[3] += in[3];
+            }
+        if ((y + 1) % factor != 0)
+            continue;
+        uchar* line = out.scanLine(y / factor);
+        for (size_t i = 0; i < sums; ++i) {
+            line[i] = uchar((sum[i] + block / 2) / block);
+            sum[i] = 0;
+        }
+    }
+}
+
 } // namespace
 
 bool is_png(const uchar* data, size_t size)
@@ -107,7 +148,7 @@ LoadFailure check_chunks(const uchar* data, size_t size, qint64 max_pixels)
     return LoadFailure::None;
 }
 
-Result decode(const uchar* data, size_t size, qint64 max_pixels, QImage& out)
+Result decode(const uchar* data, size_t size, qint64 max_pixels, QImage& out, QSize box)
 {
     const LoadFailure layout = check_chunks(data, size, max_pixels);
     if (layout != LoadFailure::None)
@@ -125,8 +166,12 @@ Result decode(const uchar* data, size_t size, qint64 max_pixels, QImage& out)
     Reader reader{data, size, 0};
     QImage image; // before setjmp, so that it is whole when a longjmp lands
     png_bytep* volatile rows = nullptr;
+    png_bytep volatile row = nullptr;     // one row, when the picture is shrunk as it is read
+    quint32* volatile sums = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         png_free(png, rows);
+        png_free(png, row);
+        png_free(png, sums);
         png_destroy_read_struct(&png, &info, nullptr);
         return Result{LoadFailure::Damaged, 0, 0};
     }
@@ -167,20 +212,32 @@ Result decode(const uchar* data, size_t size, qint64 max_pixels, QImage& out)
     if (png_get_rowbytes(png, info) != size_t(w) * 4)
         png_error(png, "unexpected row layout");
 
-    image = QImage(int(w), int(h), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int factor = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE ? shrink_factor(QSize(int(w), int(h)), box) : 1;
+    image = QImage(int(w) / factor, int(h) / factor, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
         png_destroy_read_struct(&png, &info, nullptr);
         return Result{LoadFailure::OutOfMemory, 0, 0};
     }
-    rows = static_cast<png_bytep*>(png_malloc(png, sizeof(png_bytep) * h));
-    for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = image.scanLine(int(y));
-    png_read_image(png, rows);
+    if (factor > 1) {
+        row = static_cast<png_bytep>(png_malloc(png, size_t(w) * 4));
+        sums = static_cast<quint32*>(png_malloc(png, size_t(image.width()) * 4 * sizeof(quint32)));
+        read_shrunk(png, int(h), factor, row, sums, image);
+        png_free(png, row);
+        row = nullptr;
+        png_free(png, sums);
+        sums = nullptr;
+    } else {
+        rows = static_cast<png_bytep*>(png_malloc(png, sizeof(png_bytep) * h));
+        for (png_uint_32 y = 0; y < h; ++y)
+            rows[y] = image.scanLine(int(y));
+        png_read_image(png, rows);
+        png_free(png, rows);
+        rows = nullptr;
+    }
     png_read_end(png, nullptr); // the rest of the zlib stream: its checksum
-    png_free(png, rows);
-    rows = nullptr;
 
     Result result;
+    result.size = QSize(int(w), int(h));
     png_uint_32 res_x = 0, res_y = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &res_x, &res_y, &unit) && unit == PNG_RESOLUTION_METER && res_x > 0 && res_y > 0) {

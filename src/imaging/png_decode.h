@@ -14,6 +14,7 @@ struct Result {
     LoadFailure failure = LoadFailure::None;
     int dpm_x = 0; // pHYs in dots per metre; 0 when none
     int dpm_y = 0;
+    QSize size; // of the whole picture as stored
 };
 
 bool is_png(const uchar* data, size_t size);
@@ -22,7 +23,8 @@ bool is_png(const uchar* data, size_t size);
 LoadFailure check_chunks(const uchar* data, size_t size, qint64 max_pixels);
 
 // Decodes into Format_RGB32, or Format_ARGB32 when the file has transparency. On failure out is
-// untouched.
-Result decode(const uchar* data, size_t size, qint64 max_pixels, QImage& out);
+// untouched. With a valid box, a picture at least twice the size that fits in it is shrunk by a
+// whole factor row by row as it is read (not for interlaced files), so out stays near the box.
+Result decode(const uchar* data, size_t size, qint64 max_pixels, QImage& out, QSize box = {});
 
 } // namespace png_decode

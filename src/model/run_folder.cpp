@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -29,6 +30,23 @@ std::unique_ptr<QLockFile>& lock()
 QString lock_name(const QString& folder)
 {
     return folder + QStringLiteral("/run.lock");
+}
+// Empties folder and removes it, its lock (held by the caller in held) let go only once
+// nothing else is left: no other program can take the folder while its contents go.
+void remove_held(const QString& folder, std::unique_ptr<QLockFile> held)
+{
+    QDir dir(folder);
+    const QString lock_file = QFileInfo(lock_name(folder)).fileName();
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == lock_file)
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            dir.remove(entry.fileName());
+    }
+    held.reset(); // unlocks: the lock file goes
+    dir.rmdir(folder); // fails, harmlessly, if another program locked it meanwhile
 }
 bool take(const QString& folder)
 {
@@ -78,10 +96,15 @@ QString path()
 
 void remove()
 {
+    if (!current().isEmpty() && lock())
+        remove_held(current(), std::move(lock()));
     lock().reset();
-    if (!current().isEmpty())
-        QDir(current()).removeRecursively();
     current().clear();
+}
+
+QString rescue_base()
+{
+    return QDir::cleanPath(base() + QStringLiteral("/../unrestored"));
 }
 
 QStringList abandoned(const QString& marker)
@@ -93,15 +116,16 @@ QStringList abandoned(const QString& marker)
         const QString folder = dir.filePath(name);
         if (folder == current())
             continue;
-        QLockFile probe(lock_name(folder));
-        probe.setStaleLockTime(0);
-        if (!probe.tryLock(0))
+        auto probe = std::make_unique<QLockFile>(lock_name(folder));
+        probe->setStaleLockTime(0);
+        if (!probe->tryLock(0))
             continue; // another instance is working in it
-        probe.unlock();
-        if (QFile::exists(folder + QLatin1Char('/') + marker))
+        if (QFileInfo::exists(folder + QLatin1Char('/') + marker)) {
+            probe.reset();
             found << folder;
-        else
-            QDir(folder).removeRecursively();
+        } else {
+            remove_held(folder, std::move(probe));
+        }
     }
     return found;
 }
@@ -110,11 +134,18 @@ bool adopt(const QString& folder)
 {
     if (!QDir(folder).exists())
         return false;
-    lock().reset();
-    if (!current().isEmpty() && current() != folder)
-        QDir(current()).removeRecursively();
-    current().clear();
-    return take(folder);
+    if (current() == folder && lock())
+        return true; // ours already
+    // The folder's lock first: if another program holds it, this run keeps its own.
+    auto file = std::make_unique<QLockFile>(lock_name(folder));
+    file->setStaleLockTime(0);
+    if (!file->tryLock(0))
+        return false;
+    if (!current().isEmpty() && lock())
+        remove_held(current(), std::move(lock()));
+    lock() = std::move(file);
+    current() = folder;
+    return true;
 }
 
 } // namespace run_folder

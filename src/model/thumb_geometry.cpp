@@ -1,11 +1,29 @@
 #include "thumb_geometry.h"
 
+#include <algorithm>
+
 QSize thumb_size(QSize photo)
 {
     const qint64 w = qMax(1, photo.width()), h = qMax(1, photo.height());
     if (w > h)
-        return {int(qMax<qint64>(1, 150 * w / h)), 150};
-    return {150, int(qMax<qint64>(1, 150 * h / w))};
+        return {int(std::clamp<qint64>(150 * w / h, 1, thumb_long_side_max)), 150};
+    return {150, int(std::clamp<qint64>(150 * h / w, 1, thumb_long_side_max))};
+}
+
+QRect thumb_picture_rect(QSize photo)
+{
+    const QSize box = thumb_size(photo);
+    const qint64 w = qMax(1, photo.width()), h = qMax(1, photo.height());
+    // A shape beyond the longest thumbnail is letterboxed: its short side shrinks instead.
+    if (w > h && 150 * w / h > thumb_long_side_max) {
+        const int side = int(qMax<qint64>(1, thumb_long_side_max * h / w));
+        return {0, (box.height() - side) / 2, box.width(), side};
+    }
+    if (h > w && 150 * h / w > thumb_long_side_max) {
+        const int side = int(qMax<qint64>(1, thumb_long_side_max * w / h));
+        return {(box.width() - side) / 2, 0, side, box.height()};
+    }
+    return {QPoint(0, 0), box};
 }
 
 QString thumb_label(int index)

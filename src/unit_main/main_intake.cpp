@@ -4,9 +4,11 @@
 // while the rest are still coming in.
 #include "caption.h"
 #include "dialogs.h"
+#include "disk_space.h"
 #include "drop_files.h"
 #include "image_view.h"
 #include "load_failure.h"
+#include "order_restore.h"
 #include "memory_probe.h"
 #include "order.h"
 #include "order_journal.h"
@@ -24,6 +26,7 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -57,8 +60,11 @@ struct Tform_main::Intake {
     int done = 0;
     bool running = false;
     quint64 first_shown = 0; // the first photo of the last drop or restore shown
-    QString folder;        // the run folder of a restored order's copies
-    QStringList lost;      // restored photos whose copy could not be read
+    // A restore coming in: its folder, what the journal said, and the copies that came back.
+    std::optional<JournalReading> restore;
+    QString restore_folder;
+    QSet<QString> restored_copies;
+    std::optional<qint64> out_of_room; // a file of the drop found no room: what was free then
 };
 
 Tform_main::Intake& Tform_main::intake()
@@ -98,7 +104,6 @@ void Tform_main::enqueue(QList<IntakeItem> items)
         in.running = true;
         in.total = 0;
         in.done = 0;
-        in.lost.clear();
         stop_flag = false;
         dropping_ = true;
         run_progress->start(0, false, {}); // the windows stay open to the operator
@@ -157,6 +162,18 @@ void Tform_main::intake_step()
         in.queue.first().first = true; // unreadable: the next file stands in as the first
     }
     run_progress->set_done(in.done);
+    if (const std::optional<qint64> free = std::exchange(in.out_of_room, std::nullopt)) {
+        // No room on the disk: the rest of the drop is not added, and told once.
+        int left = 1;
+        qint64 bytes = QFileInfo(item.path).size();
+        for (const IntakeItem& rest : std::as_const(in.queue))
+            if (!rest.entry) {
+                ++left;
+                bytes += QFileInfo(rest.path).size();
+            }
+        dialogs().message(disk_space::intake_message(left, bytes, *free));
+        stop_flag = true;
+    }
     if (stop_flag) {
         // The memory guard: the rest of the drop is not taken; copies read ahead go.
         for (IntakeItem& rest : in.queue)
@@ -184,11 +201,20 @@ void Tform_main::finish_intake()
     }
     if (current_view())
         get_stat();
-    journal_changed();
-    const QStringList lost = std::exchange(in.lost, {});
-    if (!lost.isEmpty())
-        dialogs().message(QStringLiteral("Не удалось восстановить фотографии (нет копии файла): ") +
-                          lost.join(QStringLiteral(", ")));
+    if (std::optional<JournalReading> reading = std::exchange(in.restore, std::nullopt)) {
+        // Copies that cannot come back are kept aside; sheets and files of an earlier state go.
+        const QString folder = in.restore_folder;
+        const QString moved_to = order_restore::move_aside(
+            folder, order_restore::copies_to_keep_aside(folder, *reading), run_folder::rescue_base());
+        const QSet<QString> restored = std::exchange(in.restored_copies, {});
+        order_restore::remove_unlisted(folder, restored);
+        write_journal(); // what could not come back is no longer listed
+        const QString report = order_restore::report(*reading, int(restored.size()), moved_to);
+        if (!report.isEmpty())
+            dialogs().message(report);
+    } else {
+        journal_changed();
+    }
     emit intake_finished();
 }
 
@@ -272,13 +298,17 @@ quint64 Tform_main::add_source(const QString& path, PhotoSource source, const st
     // matters.
     const QString name = caption_name(QFileInfo(path).fileName());
     const bool copy_failed = source.copy_failed;
+    const bool no_space = source.no_space;
+    const qint64 free_bytes = source.free_bytes;
     const QString why = source.error;
     const LoadFailure failure = source.failure;
     const QString copy = source.copy;
     const std::shared_ptr<Photo> photo = make_photo(std::move(source));
     if (!photo) {
-        if (entry)
-            intake().lost << entry->caption;
+        if (entry && intake().restore)
+            intake().restore->rejected.append({entry->copy, entry->caption, load_failure_reason(failure)});
+        else if (no_space)
+            intake().out_of_room = free_bytes; // told once for the rest of the drop
         else if (copy_failed)
             dialogs().message(QStringLiteral("Не удалось скопировать файл %1 в рабочую папку программы (%2). "
                                              "Файл не добавлен.")
@@ -298,6 +328,7 @@ quint64 Tform_main::add_source(const QString& path, PhotoSource source, const st
         }
         id = add_photo(copy, entry->caption, photo);
         order().restore_state(id, entry->tag, entry->poor_resolution);
+        intake().restored_copies.insert(entry->copy);
     } else {
         const QString comment = intake_comment(photo->meta().exif_datetime_original, QDateTime::currentDateTime());
         id = add_photo(copy, build_caption(name, comment), photo, path);
@@ -307,13 +338,28 @@ quint64 Tform_main::add_source(const QString& path, PhotoSource source, const st
 
 bool Tform_main::start_restore(const QString& folder)
 {
-    const auto journal = order_journal::read(folder);
-    if (!journal || !run_folder::adopt(folder))
-        return false;
+    if (!run_folder::adopt(folder))
+        return false; // another program holds it
+    JournalReading reading = order_journal::read_all(folder);
+    order_restore::check_copies(folder, reading);
+    if (reading.journal.settings)
+        apply_window_settings(*reading.journal.settings);
     QList<IntakeItem> items;
-    for (const JournalPhoto& entry : journal->photos) {
-        const bool current = int(items.size()) == journal->current;
+    for (const JournalPhoto& entry : std::as_const(reading.journal.photos)) {
+        const bool current = int(items.size()) == reading.journal.current;
         items.append({folder + QLatin1Char('/') + entry.copy, entry, {}, items.isEmpty(), current});
+    }
+    Intake& in = intake();
+    in.restore = std::move(reading);
+    in.restore_folder = folder;
+    in.restored_copies.clear();
+    if (items.isEmpty()) {
+        // Nothing can come back: the report and the copies kept aside still are the operator's.
+        in.running = true;
+        dropping_ = true;
+        run_progress->start(0, false, {});
+        finish_intake();
+        return false;
     }
     enqueue(std::move(items));
     return true;

@@ -6,6 +6,7 @@
 #include "image_view.h"
 #include "order.h"
 #include "order_journal.h"
+#include "order_restore.h"
 #include "photo.h"
 #include "photo_page.h"
 #include "run_folder.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -40,8 +42,12 @@ public:
                 job.swap(latest_);
                 queued_ = false;
             }
-            if (job)
+            if (job) {
+                // Sizes of the copies, read here rather than on the user-interface thread.
+                for (JournalPhoto& p : job->journal.photos)
+                    p.bytes = QFileInfo(job->folder + QLatin1Char('/') + p.copy).size();
                 order_journal::write(job->folder, job->journal);
+            }
         });
     }
     void wait() const { worker_.wait(last_ticket_); }
@@ -92,6 +98,7 @@ void Tform_main::write_journal()
                                            photo->edits(), entry.poor_resolution});
     }
     journal.photos.append(journal_entries_coming());
+    journal.settings = window_settings();
     if (!journal_writer_)
         journal_writer_ = std::make_shared<JournalWriter>();
     journal_writer_->post(folder, std::move(journal));
@@ -113,23 +120,30 @@ void Tform_main::offer_unfinished_order(bool wait)
     if (left.isEmpty())
         return;
     const QString folder = left.first(); // the newest; older ones are offered at the next start
-    const auto journal = order_journal::read(folder);
-    if (!journal || journal->photos.isEmpty()) {
-        QDir(folder).removeRecursively(); // nothing in it to come back
+    // Held from the question on: another program can neither restore nor delete it meanwhile.
+    if (!run_folder::adopt(folder))
+        return;
+    const JournalReading reading = order_journal::read_all(folder);
+    const auto bring_back = [&] {
+        if (wait)
+            restore_order(folder);
+        else
+            start_restore(folder);
+    };
+    if (!reading.unreadable.isEmpty() || reading.listed == 0) {
+        bring_back(); // nothing to ask: what may be copies is kept aside and reported
         return;
     }
     int processed = 0;
-    for (const JournalPhoto& p : journal->photos)
+    for (const JournalPhoto& p : reading.journal.photos)
         processed += p.tag > 0;
     const QString question =
         QStringLiteral("Прошлая работа программы завершилась аварийно. Восстановить незавершённый заказ "
                        "(фотографий: %1, обработано: %2)?")
-            .arg(journal->photos.size())
+            .arg(reading.listed)
             .arg(processed);
-    if (!dialogs().confirm(question))
-        QDir(folder).removeRecursively();
-    else if (wait)
-        restore_order(folder);
+    if (dialogs().confirm(question))
+        bring_back();
     else
-        start_restore(folder);
+        run_folder::remove(); // the declined order, its lock held until it is gone
 }

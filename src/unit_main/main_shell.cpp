@@ -167,6 +167,7 @@ Tform_main::Tform_main(QWidget* parent) : QMainWindow(parent)
     wire_order();
     QMainWindow::resize(1101, 739); // restored size; shown maximised
     FormCreate();
+    watch_window_settings();
 }
 
 Tform_main::~Tform_main()

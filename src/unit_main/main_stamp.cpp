@@ -11,20 +11,10 @@
 
 std::optional<StampSettings> Tform_main::stamp_settings() const
 {
-    if (!if_comment->isChecked())
+    const WindowSettings s = window_settings();
+    if (!s.stamp_on)
         return std::nullopt;
-    StampSettings s;
-    s.mm_x = mm_x->value();
-    s.mm_y = mm_y->value();
-    s.cell_height = font_size_ed->value();
-    s.font_color = color_font->color();
-    s.border_color = color_border->color();
-    s.bold = if_bold->isChecked();
-    s.italic = if_italic->isChecked();
-    s.underline = if_underline->isChecked();
-    s.border = if_border->isChecked();
-    s.mm_border = mm_border->value();
-    return s;
+    return s.stamp;
 }
 
 void Tform_main::print_comment(ImageView* view, const QString& caption)

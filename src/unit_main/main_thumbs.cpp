@@ -22,18 +22,7 @@ QImage thumb_of(const ImageView* view)
 {
     if (!view->photo())
         return thumb_picture(view->image());
-    const QImage preview = view->screen_picture();
-    if (preview.isNull())
-        return thumb_picture(QImage());
-    const QSize size = thumb_size(view->image_size());
-    // Picked down to twice the size first: a smooth scale of the whole preview costs ten times more.
-    const QImage half_way = preview.width() > 4 * size.width() && preview.height() > 4 * size.height()
-                                ? preview.scaled(size * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                                : preview;
-    QImage scaled = half_way.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.format() != QImage::Format_RGB32)
-        scaled = std::move(scaled).convertToFormat(QImage::Format_RGB32);
-    return scaled;
+    return thumb_picture(view->screen_picture(), view->image_size());
 }
 } // namespace
 

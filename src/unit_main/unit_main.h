@@ -16,6 +16,7 @@
 #include "order.h"
 #include "order_journal.h"
 #include "stamp.h"
+#include "window_settings.h"
 
 class ColorSwatch;
 class ImageView;
@@ -249,11 +250,17 @@ public:
     // Returns the number of photos restored; photos whose copy cannot be read are named.
     int restore_order(const QString& folder);
     // At start: an order left by a run that did not end normally is offered back (yes/no);
-    // declined, its folder goes.
+    // declined, its folder goes, only while this program holds it. A journal that cannot be
+    // read is reported and the copies it may have listed are kept aside.
     // wait: return once the order is whole (it fills in from the event loop either way).
     void offer_unfinished_order(bool wait = true);
-    // Starts bringing back the order of folder; false when its journal cannot be read.
+    // Starts bringing back the order of folder, which this program holds; false when nothing
+    // of it can come back.
     bool start_restore(const QString& folder);
+
+    // --- the settings controls as one value (stamp, framing): kept with the order ---
+    WindowSettings window_settings() const;
+    void apply_window_settings(const WindowSettings& settings); // no photo is re-framed by it
 
     // --- thumbnails ---
     void create_new_thumb(ImageView* temp_iev, int index, const QString& mname);
@@ -323,6 +330,7 @@ private:
     void ask_for_frame();
     void crop_page(PhotoPage* page);       // the crop itself: pixels, code, mark, thumbnail
     void refresh_thumb(ImageView* view);
+    void watch_window_settings(); // a change of a settings control is written to the journal
 };
 
 extern Tform_main* form_main;

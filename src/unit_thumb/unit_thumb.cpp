@@ -44,16 +44,33 @@ Tform_thumb* owner_of(Thumbnail* thumb)
 
 QImage thumb_picture(const QImage& photo)
 {
-    const QSize size = thumb_size(photo.size());
-    if (photo.isNull()) {
+    return thumb_picture(photo, photo.size());
+}
+
+QImage thumb_picture(const QImage& picture, QSize whole)
+{
+    const QSize size = thumb_size(whole);
+    if (picture.isNull()) {
         QImage blank(size, QImage::Format_RGB32);
         blank.fill(Qt::gray);
         return blank;
     }
-    QImage scaled = photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRect place = thumb_picture_rect(whole);
+    // Picked down to twice the size first: a smooth scale of a whole preview costs ten times more.
+    const QSize twice = place.size() * 2;
+    const QImage half_way = picture.width() > 2 * twice.width() && picture.height() > 2 * twice.height()
+                                ? picture.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                : picture;
+    QImage scaled = half_way.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.format() != QImage::Format_RGB32)
         scaled = std::move(scaled).convertToFormat(QImage::Format_RGB32);
-    return scaled;
+    if (place.size() == size)
+        return scaled;
+    QImage boxed(size, QImage::Format_RGB32);
+    boxed.fill(Qt::white);
+    QPainter painter(&boxed);
+    painter.drawImage(place.topLeft(), scaled);
+    return boxed;
 }
 
 // --- Thumbnail ---

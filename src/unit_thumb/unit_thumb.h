@@ -14,6 +14,9 @@ class QToolButton;
 
 // Thumbnail picture of a photo: smooth scale to thumb_size, RGB32 so labels can be drawn in.
 QImage thumb_picture(const QImage& photo);
+// The same from a reduced picture (a preview) of a photo whose whole size is whole; a shape
+// longer than the longest thumbnail is letterboxed.
+QImage thumb_picture(const QImage& picture, QSize whole);
 
 // A thumbnail on the board; its tag is the position of its photo page.
 class Thumbnail : public QLabel {
