@@ -2,6 +2,7 @@
 // framed, the longest stall of the event loop (a 10 ms timer's worst gap) while the drop loads,
 // and the whole intake. Prints one figure a line, for pairing runs of two builds.
 // Usage: vesmark_bench_drop_flow [count=300] [width=6000] [height=4000] [distinct=12]
+#include "bench_support.h"
 #include "dialogs.h"
 #include "forms.h"
 #include "image_view.h"
@@ -15,22 +16,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-
-namespace {
-QImage synthetic_photo(int w, int h, int seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(seed);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int n = int(rng.bounded(24));
-            line[x] = qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y + seed * 40) / 30 + n) & 255);
-        }
-    }
-    return img;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,9 +31,7 @@ int main(int argc, char** argv)
     QStringList made;
     for (int i = 0; i < distinct; ++i) {
         const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i + 1));
-        QImageWriter writer(path);
-        writer.setQuality(90);
-        if (!writer.write(synthetic_photo(w, h, i)))
+        if (!write_synthetic_jpeg(path, w, h, i))
             return 1;
         made << path;
     }

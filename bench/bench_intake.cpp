@@ -1,6 +1,7 @@
 // Intake speed and memory: drops large JPEGs one by one and compares with a plain decode;
 // then times tab switches between them (page change handling and the first paint).
 // Usage: vesmark_bench_intake [count=4] [width=6000] [height=4000]
+#include "bench_support.h"
 #include "dialogs.h"
 #include "forms.h"
 #include "image_view.h"
@@ -19,20 +20,6 @@
 #include <cstdio>
 
 namespace {
-// A photo-like picture: smooth gradients with fine noise, so the JPEG is not trivially small.
-QImage synthetic_photo(int w, int h, int seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(seed);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int n = int(rng.bounded(24));
-            line[x] = qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y + seed * 40) / 30 + n) & 255);
-        }
-    }
-    return img;
-}
 
 double ms(const QElapsedTimer& t)
 {
@@ -53,9 +40,7 @@ int main(int argc, char** argv)
     QStringList files;
     for (int i = 0; i < count; ++i) {
         const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i + 1));
-        QImageWriter writer(path);
-        writer.setQuality(90);
-        if (!writer.write(synthetic_photo(w, h, i)))
+        if (!write_synthetic_jpeg(path, w, h, i))
             return 1;
         files << path;
     }

@@ -29,6 +29,35 @@ QString run_tool(const QString& tool, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The PDF cups-pdf wrote for the job whose title holds name_part (it names the file after the
+// title), once it has stopped growing; its pdfinfo text in *info. Empty when none came.
+QString finished_job_pdf(const QString& folder, const QString& name_part, const QDateTime& started, QString* info)
+{
+    QString pdf;
+    QElapsedTimer clock;
+    clock.start();
+    while (pdf.isEmpty() && clock.elapsed() < 90000) {
+        for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time))
+            if (f.fileName().contains(name_part) && f.lastModified() >= started && f.size() > 0) {
+                pdf = f.absoluteFilePath();
+                break;
+            }
+        if (pdf.isEmpty())
+            QTest::qWait(250);
+    }
+    if (pdf.isEmpty())
+        return pdf;
+    // The backend may still be writing the file: it is read once it has stopped growing.
+    for (qint64 size = -1; clock.elapsed() < 90000; QTest::qWait(500)) {
+        const qint64 now = QFileInfo(pdf).size();
+        *info = run_tool(QStringLiteral("pdfinfo"), {pdf});
+        if (now == size && info->contains(QStringLiteral("Pages:")))
+            break;
+        size = now;
+    }
+    return pdf;
+}
+
 // An A4 sheet at 300 dpi: white, with a black frame 10 mm inside each edge, 1 mm wide. Where
 // the frame lands on the printed page shows the sheet's size and place.
 QImage framed_sheet()
@@ -110,25 +139,10 @@ private slots:
         QVERIFY2(script.messages.isEmpty(), qPrintable(script.messages.join('|')));
         destroy_forms();
 
-        // cups-pdf names the file after the job title
-        QString pdf;
-        QElapsedTimer clock;
-        clock.start();
-        while (pdf.isEmpty() && clock.elapsed() < 90000) {
-            const QFileInfoList files = QDir(out_folder_).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
-            for (const QFileInfo& f : files)
-                if (f.fileName().contains(title) && f.lastModified() >= started && f.size() > 0) {
-                    pdf = f.absoluteFilePath();
-                    break;
-                }
-            if (pdf.isEmpty())
-                QTest::qWait(250);
-        }
+        QString info;
+        const QString pdf = finished_job_pdf(out_folder_, title, started, &info);
         QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no output in ") + out_folder_ + QStringLiteral("; ") +
                                             run_tool(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")})));
-        QTest::qWait(500); // the backend may still be closing the file
-
-        const QString info = run_tool(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
         const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
         QVERIFY2(size.hasMatch(), qPrintable(info));
@@ -210,29 +224,10 @@ void TestCups::order_prints_as_one_job()
     QCOMPARE(offered_last, 3); // the dialog offers every sheet
     destroy_forms();
 
-    QString pdf;
-    QElapsedTimer clock;
-    clock.start();
-    while (pdf.isEmpty() && clock.elapsed() < 90000) {
-        for (const QFileInfo& f : QDir(out_folder_).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time))
-            if (f.fileName().contains(token) && f.lastModified() >= started && f.size() > 0) {
-                pdf = f.absoluteFilePath();
-                break;
-            }
-        if (pdf.isEmpty())
-            QTest::qWait(250);
-    }
+    QString info;
+    const QString pdf = finished_job_pdf(out_folder_, token, started, &info);
     QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no job named after ") + token + QStringLiteral(" in ") +
                                         out_folder_));
-    // The backend may still be writing the file: it is read once it has stopped growing.
-    QString info;
-    for (qint64 size = -1; clock.elapsed() < 90000; QTest::qWait(500)) {
-        const qint64 now = QFileInfo(pdf).size();
-        info = run_tool(QStringLiteral("pdfinfo"), {pdf});
-        if (now == size && info.contains(QStringLiteral("Pages:")))
-            break;
-        size = now;
-    }
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),
              qPrintable(pdf + QLatin1Char('\n') + info));
     // Every page: A4 with the frame 10 mm inside each edge (at 50 dpi, 19.7 px).
