@@ -1,9 +1,12 @@
 #include "jpeg_decode.h"
 
+#include "colour.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -150,6 +153,7 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
     guard.pub.output_message = on_output_message;
     // Filled in only after setjmp; kept in memory so a longjmp leaves them readable.
     QImage image;
+    colour::CmykRows cmyk_profile;
     if (setjmp(guard.jump)) {
         jpeg_destroy_decompress(&cinfo);
         result.failure = failure_for(guard);
@@ -159,7 +163,16 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
     guard.progress.pub.progress_monitor = on_progress;
     cinfo.progress = &guard.progress.pub;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // the ICC profile's chunks
     jpeg_read_header(&cinfo, TRUE);
+    {
+        JOCTET* icc = nullptr;
+        unsigned int icc_size = 0;
+        if (jpeg_read_icc_profile(&cinfo, &icc, &icc_size) && icc) {
+            result.icc = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(icc_size));
+            std::free(icc);
+        }
+    }
 
     result.full_size = QSize(int(cinfo.image_width), int(cinfo.image_height));
     if (qint64(cinfo.image_width) * cinfo.image_height > max_pixels) {
@@ -237,6 +250,9 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
                : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                             JDIMENSION(cinfo.output_width * JDIMENSION(pixel_bytes)), 1);
     const int cut_from = region.isValid() ? region.x() - int(x0) : 0;
+    // Adobe's writers store CMYK inverted and say so by their marker.
+    if (cmyk)
+        cmyk_profile.open(result.icc, cinfo.saw_Adobe_marker);
     if (y0 > 0)
         jpeg_skip_scanlines(&cinfo, y0);
     while (cinfo.output_scanline < y_end) {
@@ -248,7 +264,9 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
         }
         jpeg_read_scanlines(&cinfo, row_buffer, 1);
         const JSAMPLE* from = row_buffer[0] + qsizetype(cut_from) * pixel_bytes;
-        if (cmyk)
+        if (cmyk && cmyk_profile.valid())
+            cmyk_profile.convert(from, reinterpret_cast<QRgb*>(image.scanLine(y)), out_size.width());
+        else if (cmyk)
             cmyk_row_to_rgb(from, reinterpret_cast<QRgb*>(image.scanLine(y)), JDIMENSION(out_size.width()));
         else
             std::memcpy(image.scanLine(y), from, size_t(out_size.width()) * size_t(pixel_bytes));

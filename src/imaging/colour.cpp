@@ -1,0 +1,306 @@
+#include "colour.h"
+
+#include <QCryptographicHash>
+#include <QMutex>
+
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <thread>
+
+#include <lcms2.h>
+
+namespace colour {
+
+namespace {
+
+void quiet(cmsContext, cmsUInt32Number, const char*) {}
+
+void init_once()
+{
+    static const bool done = [] {
+        cmsSetLogErrorHandler(quiet); // a broken profile is expected input, not a message
+        return true;
+    }();
+    (void)done;
+}
+
+struct ProfileClose {
+    void operator()(void* p) const { cmsCloseProfile(p); }
+};
+using Profile = std::unique_ptr<void, ProfileClose>;
+
+// sRGB's curve as lcms2's parametric type 4 (IEC 61966-2-1).
+cmsToneCurve* srgb_curve()
+{
+    const cmsFloat64Number p[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    return cmsBuildParametricToneCurve(nullptr, 4, p);
+}
+
+constexpr std::array<double, 8> srgb_xy = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290};
+
+Profile profile_from(const Description& d)
+{
+    init_once();
+    if (!d.icc.isEmpty())
+        return Profile(cmsOpenProfileFromMem(d.icc.constData(), cmsUInt32Number(d.icc.size())));
+    const std::array<double, 8>& xy = d.has_primaries ? d.primaries : srgb_xy;
+    const cmsCIExyY white = {xy[6], xy[7], 1.0};
+    const cmsCIExyYTRIPLE rgb = {{xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};
+    cmsToneCurve* curve = nullptr;
+    if (!d.has_curve || d.curve == Curve::Srgb)
+        curve = srgb_curve();
+    else
+        curve = cmsBuildGamma(nullptr, d.curve == Curve::Linear ? 1.0 : d.gamma);
+    if (!curve)
+        return {};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    Profile p(cmsCreateRGBProfile(&white, &rgb, curves));
+    cmsFreeToneCurve(curve);
+    return p;
+}
+
+bool near(double a, double b, double tolerance)
+{
+    return std::abs(a - b) <= tolerance;
+}
+
+// A matrix profile with sRGB's colorants and curves (however it was written): no transform.
+bool profile_is_srgb(cmsHPROFILE p)
+{
+    if (cmsGetColorSpace(p) != cmsSigRgbData || !cmsIsMatrixShaper(p))
+        return false;
+    static const Profile reference(cmsCreate_sRGBProfile());
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* mine = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, colorants[c]));
+        const auto* want = static_cast<const cmsCIEXYZ*>(cmsReadTag(reference.get(), colorants[c]));
+        if (!mine || !want || !near(mine->X, want->X, 0.003) || !near(mine->Y, want->Y, 0.003) ||
+            !near(mine->Z, want->Z, 0.003))
+            return false;
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(p, curves[c]));
+        const auto* want_curve = static_cast<const cmsToneCurve*>(cmsReadTag(reference.get(), curves[c]));
+        if (!curve || !want_curve)
+            return false;
+        for (double v = 0.05; v < 1.0; v += 0.05)
+            if (!near(cmsEvalToneCurveFloat(curve, cmsFloat32Number(v)),
+                      cmsEvalToneCurveFloat(want_curve, cmsFloat32Number(v)), 0.003))
+                return false;
+    }
+    return true;
+}
+
+struct TransformFree {
+    void operator()(void* t) const { cmsDeleteTransform(t); }
+};
+
+// What converting from one source needs: nothing (sRGB), a transform, or nothing possible.
+struct Plan {
+    bool identity = false;
+    std::shared_ptr<void> transform; // null with identity false: the profile is unusable
+};
+
+Plan make_plan(const Description& d, cmsUInt32Number in_format, cmsUInt32Number out_format)
+{
+    Profile source = profile_from(d);
+    if (!source)
+        return {};
+    const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
+    const bool cmyk_in = T_COLORSPACE(in_format) == PT_CMYK;
+    if (cmyk_in ? space != cmsSigCmykData : space != cmsSigRgbData)
+        return {};
+    if (!cmyk_in && profile_is_srgb(source.get()))
+        return Plan{true, {}};
+    static const Profile srgb(cmsCreate_sRGBProfile());
+    // Matrix profiles: relative colorimetric keeps in-gamut colours (skin) exact. Profiles with
+    // tables carry a perceptual mapping made for exactly this.
+    const bool matrix = cmsIsMatrixShaper(source.get());
+    const cmsUInt32Number intent =
+        !matrix && cmsIsIntentSupported(source.get(), INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT) ? INTENT_PERCEPTUAL
+                                                                                              : INTENT_RELATIVE_COLORIMETRIC;
+    // No cache inside the transform: it is used from several threads at once.
+    const cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE |
+                                  (T_EXTRA(in_format) ? cmsFLAGS_COPY_ALPHA : 0);
+    void* t = cmsCreateTransform(source.get(), in_format, srgb.get(), out_format, intent, flags);
+    if (!t)
+        return {};
+    return Plan{false, std::shared_ptr<void>(t, TransformFree())};
+}
+
+// An order holds photos from a few cameras: their plans are made once.
+Plan plan_for(const Description& d, cmsUInt32Number in_format, cmsUInt32Number out_format)
+{
+    QCryptographicHash key(QCryptographicHash::Sha1);
+    key.addData(d.icc);
+    key.addData(QByteArrayView(reinterpret_cast<const char*>(d.primaries.data()), sizeof(d.primaries)));
+    const double rest[5] = {double(d.has_primaries), double(d.has_curve), double(d.curve), d.gamma,
+                            double(in_format) * 65536.0 + out_format};
+    key.addData(QByteArrayView(reinterpret_cast<const char*>(rest), sizeof(rest)));
+    const QByteArray id = key.result();
+
+    struct Entry {
+        QByteArray id;
+        Plan plan;
+    };
+    static QMutex mutex;
+    static std::list<Entry> held;
+    {
+        QMutexLocker lock(&mutex);
+        for (auto it = held.begin(); it != held.end(); ++it)
+            if (it->id == id) {
+                held.splice(held.begin(), held, it);
+                return held.front().plan;
+            }
+    }
+    Plan plan = make_plan(d, in_format, out_format);
+    QMutexLocker lock(&mutex);
+    held.push_front(Entry{id, plan});
+    if (held.size() > 8)
+        held.pop_back();
+    return plan;
+}
+
+constexpr bool little_endian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+// QImage's 32-bit pixels as bytes in memory
+constexpr cmsUInt32Number argb32 = little_endian ? TYPE_BGRA_8 : TYPE_ARGB_8;
+
+// Rows of picture through transform, on both cores for a large picture.
+void transform_rows(QImage& picture, void* transform)
+{
+    const int width = picture.width();
+    auto run = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            uchar* row = picture.scanLine(y);
+            cmsDoTransform(transform, row, row, cmsUInt32Number(width));
+        }
+    };
+    (void)picture.bits(); // detached once, before the threads share it
+    const int h = picture.height();
+    if (qint64(width) * h < 2'000'000) {
+        run(0, h);
+        return;
+    }
+    std::thread upper([&] { run(0, h / 2); });
+    run(h / 2, h);
+    upper.join();
+}
+
+} // namespace
+
+Description adobe_rgb()
+{
+    Description d;
+    d.has_primaries = true;
+    d.primaries = {0.64, 0.33, 0.21, 0.71, 0.15, 0.06, 0.3127, 0.3290};
+    d.has_curve = true;
+    d.curve = Curve::Gamma;
+    d.gamma = 563.0 / 256.0;
+    return d;
+}
+
+bool is_srgb(const Description& d)
+{
+    if (d.empty())
+        return true;
+    if (d.icc.isEmpty()) {
+        bool primaries = !d.has_primaries;
+        if (d.has_primaries) {
+            primaries = true;
+            for (size_t i = 0; i < 8; ++i)
+                primaries = primaries && near(d.primaries[i], srgb_xy[i], 0.002);
+        }
+        // A gamma of 2.2 on sRGB's primaries is how older writers say sRGB (PNG gAMA 45455).
+        const bool curve = !d.has_curve || d.curve == Curve::Srgb || (d.curve == Curve::Gamma && near(d.gamma, 2.2, 0.02));
+        return primaries && curve;
+    }
+    return plan_for(d, argb32, argb32).identity;
+}
+
+bool to_srgb(QImage& picture, const Description& d)
+{
+    if (picture.isNull() || d.empty())
+        return false;
+    if (d.icc.isEmpty() && is_srgb(d))
+        return false;
+    const bool deep = picture.depth() == 64;
+    if (deep) {
+        if (picture.format() != QImage::Format_RGBA64 && picture.format() != QImage::Format_RGBX64)
+            picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+    } else if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32) {
+        if (picture.format() == QImage::Format_Grayscale8 || picture.format() == QImage::Format_Grayscale16)
+            return false; // grey photos stay grey; an RGB profile does not describe them
+        picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+    const cmsUInt32Number format = deep ? TYPE_RGBA_16 : argb32;
+    const Plan plan = plan_for(d, format, format);
+    if (plan.identity || !plan.transform)
+        return false;
+    transform_rows(picture, plan.transform.get());
+    return true;
+}
+
+CmykRows::CmykRows() = default;
+
+void CmykRows::open(const QByteArray& icc, bool inverted)
+{
+    transform_.reset();
+    if (icc.isEmpty() || !is_cmyk_profile(icc))
+        return;
+    Description d;
+    d.icc = icc;
+    transform_ = plan_for(d, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, argb32).transform;
+}
+
+CmykRows::~CmykRows() = default;
+
+void CmykRows::convert(const uchar* cmyk, QRgb* out, int width) const
+{
+    cmsDoTransform(transform_.get(), cmyk, out, cmsUInt32Number(width));
+    for (int i = 0; i < width; ++i)
+        out[i] |= 0xFF000000u; // lcms2 leaves the alpha byte as it found it
+}
+
+bool is_cmyk_profile(const QByteArray& icc)
+{
+    return icc.size() >= 128 && icc.mid(16, 4) == "CMYK";
+}
+
+const QByteArray& srgb_icc()
+{
+    static const QByteArray bytes = [] {
+        init_once();
+        Profile p(cmsCreate_sRGBProfile());
+        cmsSetProfileVersion(p.get(), 2.1);
+        cmsUInt32Number size = 0;
+        if (!cmsSaveProfileToMem(p.get(), nullptr, &size) || size == 0)
+            return QByteArray();
+        QByteArray out(qsizetype(size), Qt::Uninitialized);
+        if (!cmsSaveProfileToMem(p.get(), out.data(), &size))
+            return QByteArray();
+        return out;
+    }();
+    return bytes;
+}
+
+QImage on_white(const QImage& picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return picture;
+    QImage flat = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (flat.isNull())
+        return {};
+    // Premultiplied over white: c + (255 - a) in each channel.
+    for (int y = 0; y < flat.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(flat.scanLine(y));
+        for (int x = 0; x < flat.width(); ++x) {
+            const QRgb p = row[x];
+            const int paper = 255 - qAlpha(p);
+            row[x] = qRgb(qRed(p) + paper, qGreen(p) + paper, qBlue(p) + paper);
+        }
+    }
+    flat.reinterpretAsFormat(QImage::Format_RGB32);
+    return flat;
+}
+
+} // namespace colour
