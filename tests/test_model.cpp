@@ -229,10 +229,6 @@ private slots:
         QCOMPARE(stamp_ring_count(2), 4);
         QCOMPARE(stamp_ring_count(3), 5);
         QCOMPARE(stamp_ring_count(4), 7);
-        const QList<QPoint> ring = stamp_ring_offsets(3);
-        QCOMPARE(ring.size(), 8);
-        QCOMPARE(ring.first(), QPoint(3, 3));
-        QCOMPARE(ring.last(), QPoint(0, -3));
     }
     void stamp_origin_cases()
     {

@@ -2,6 +2,7 @@
 
 #include "colour.h"
 #include "formats.h"
+#include "resample.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -15,9 +16,7 @@ QImage make_print(const QImage& photo, int code, const QString& text, const std:
     const QSize size = print_size_for(photo.size(), code);
     // A print lies on white paper wherever the photo is transparent.
     const QImage flat = colour::on_white(photo);
-    QImage print = size == flat.size() || size.isEmpty()
-                       ? flat
-                       : flat.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage print = size == flat.size() || size.isEmpty() ? flat : resample::to_size(flat, size);
     if (stamp && !text.isEmpty())
         draw_stamp(print, text, *stamp);
     return print;
