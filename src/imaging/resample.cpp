@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
+#include <cstring>
 #include <vector>
 
 namespace resample {
@@ -47,31 +47,91 @@ const std::vector<uchar>& to_srgb8()
     return table;
 }
 
-inline uchar encode(float v)
+__attribute__((always_inline)) inline uchar encode(const uchar* table, float v)
 {
     const float clamped = std::clamp(v, 0.0f, 1.0f);
-    return to_srgb8()[size_t(clamped * out_steps + 0.5f)];
+    return table[size_t(clamped * out_steps + 0.5f)];
 }
 
-// One row of the picture in linear light, C floats a pixel (B, G, R[, A], premultiplied).
+// Eight floats at a time; without AVX the compiler splits them in two.
+typedef float v8 __attribute__((vector_size(32)));
+constexpr int lanes = 8;
+
+__attribute__((always_inline)) inline v8 load8(const float* p)
+{
+    v8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// acc += w * row over n floats: the down pass, whole rows at a time.
+__attribute__((target_clones("avx2", "default"))) void accumulate(float* __restrict acc,
+                                                                   const float* __restrict row, float w,
+                                                                   size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        acc[i] += w * row[i];
+}
+
+// The across pass of C planes (stride apart): out_c[x] = sum of weights[x][k] * in_c[first[x] + k].
+// Weights are padded to whole vectors with zeros; each plane has that much room past its end.
 template <int C>
-void linear_row(const QRgb* in, int width, float* out)
+__attribute__((target_clones("avx2", "default"))) void across(const float* __restrict in, size_t stride,
+                                                               const int* first, const float* __restrict weights,
+                                                               int taps, int out_w, float* __restrict out)
+{
+    for (int x = 0; x < out_w; ++x) {
+        const float* w = weights + size_t(x) * size_t(taps);
+        const float* p = in + first[x];
+        v8 sum[C] = {};
+        for (int k = 0; k < taps; k += lanes) {
+            const v8 wk = load8(w + k);
+            for (int c = 0; c < C; ++c)
+                sum[c] += wk * load8(p + size_t(c) * stride + size_t(k));
+        }
+        for (int c = 0; c < C; ++c)
+            out[size_t(c) * size_t(out_w) + size_t(x)] =
+                ((sum[c][0] + sum[c][1]) + (sum[c][2] + sum[c][3])) + ((sum[c][4] + sum[c][5]) + (sum[c][6] + sum[c][7]));
+    }
+}
+
+// One row of the picture in linear light as C planes of width floats (B, G, R[, A],
+// premultiplied), stride apart.
+template <int C>
+void linear_row(const QRgb* in, int width, float* out, size_t stride)
 {
     const auto& lin = to_linear();
+    float* b = out;
+    float* g = out + stride;
+    float* r = out + 2 * stride;
     for (int x = 0; x < width; ++x) {
         const QRgb p = in[x];
         if constexpr (C == 4) {
             const float a = qAlpha(p) / 255.0f;
-            out[4 * x] = lin[qBlue(p)] * a;
-            out[4 * x + 1] = lin[qGreen(p)] * a;
-            out[4 * x + 2] = lin[qRed(p)] * a;
-            out[4 * x + 3] = a;
+            b[x] = lin[qBlue(p)] * a;
+            g[x] = lin[qGreen(p)] * a;
+            r[x] = lin[qRed(p)] * a;
+            out[3 * stride + size_t(x)] = a;
         } else {
-            out[3 * x] = lin[qBlue(p)];
-            out[3 * x + 1] = lin[qGreen(p)];
-            out[3 * x + 2] = lin[qRed(p)];
+            b[x] = lin[qBlue(p)];
+            g[x] = lin[qGreen(p)];
+            r[x] = lin[qRed(p)];
         }
     }
+}
+
+// Taps rounded up to whole vectors, zeros after the real ones.
+ResampleTaps padded(ResampleTaps t)
+{
+    const int wide = (t.taps + lanes - 1) / lanes * lanes;
+    if (wide == t.taps)
+        return t;
+    std::vector<float> w(t.first.size() * size_t(wide), 0.0f);
+    for (size_t o = 0; o < t.first.size(); ++o)
+        std::copy_n(&t.weights[o * size_t(t.taps)], t.taps, &w[o * size_t(wide)]);
+    t.weights = std::move(w);
+    t.taps = wide;
+    return t;
 }
 
 template <int C>
@@ -82,59 +142,47 @@ QImage run(const QImage& source, QSize size)
     QImage out(size, C == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull())
         return {};
-    const ResampleTaps across = resample_taps(in_w, out_w);
+    const ResampleTaps across_taps = padded(resample_taps(in_w, out_w));
     const ResampleTaps down = resample_taps(in_h, out_h);
-    const size_t row_floats = size_t(in_w) * C;
+    // a plane of the linear row holds one channel, with room for the padded taps past its end
+    const size_t stride = size_t(in_w) + size_t(across_taps.taps);
+    std::vector<float> linear(stride * C, 0.0f);
+    const size_t narrow = size_t(out_w) * C; // a row filtered across, planar
 
-    // Input rows in linear light, kept while the output rows still need them (they advance).
-    std::deque<std::vector<float>> rows;
-    int rows_from = 0;
-    std::vector<float> column(row_floats); // one output row filtered down, still full width
+    // Across first, as each input row is read once (it is the widest); the narrow rows are
+    // kept in a ring while the output rows still need them, and filtered down from there.
+    const int ring = down.taps;
+    std::vector<float> rows(size_t(ring) * narrow);
+    int next_row = 0; // the next input row to filter across
+    std::vector<float> column(narrow);
     for (int oy = 0; oy < out_h; ++oy) {
         const int first = down.first[size_t(oy)];
         const float* wy = &down.weights[size_t(oy) * size_t(down.taps)];
         const int count = std::min(down.taps, in_h - first);
-        while (!rows.empty() && rows_from < first) {
-            rows.pop_front();
-            ++rows_from;
+        next_row = std::max(next_row, first);
+        for (; next_row < first + count; ++next_row) {
+            linear_row<C>(reinterpret_cast<const QRgb*>(source.constScanLine(next_row)), in_w, linear.data(), stride);
+            float* slot = &rows[size_t(next_row % ring) * narrow];
+            across<C>(linear.data(), stride, across_taps.first.data(), across_taps.weights.data(), across_taps.taps,
+                      out_w, slot);
         }
-        if (rows.empty())
-            rows_from = first;
-        while (rows_from + int(rows.size()) < first + count) {
-            const int y = rows_from + int(rows.size());
-            rows.emplace_back(row_floats);
-            linear_row<C>(reinterpret_cast<const QRgb*>(source.constScanLine(y)), in_w, rows.back().data());
-        }
-        // Down first: whole rows at a time, which the compiler turns into vector code.
         std::fill(column.begin(), column.end(), 0.0f);
-        for (int k = 0; k < count; ++k) {
-            const float w = wy[k];
-            const float* row = rows[size_t(first - rows_from + k)].data();
-            float* acc = column.data();
-            for (size_t i = 0; i < row_floats; ++i)
-                acc[i] += w * row[i];
-        }
-        // Then across, into the output row.
+        for (int k = 0; k < count; ++k)
+            if (wy[k] != 0.0f)
+                accumulate(column.data(), &rows[size_t((first + k) % ring) * narrow], wy[k], narrow);
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(oy));
+        const uchar* srgb = to_srgb8().data();
+        auto encode = [srgb](float v) { return resample::encode(srgb, v); };
+        const float* b = column.data();
+        const float* g = b + out_w;
+        const float* r = g + out_w;
         for (int ox = 0; ox < out_w; ++ox) {
-            const int from = across.first[size_t(ox)];
-            const float* wx = &across.weights[size_t(ox) * size_t(across.taps)];
-            const int n = std::min(across.taps, in_w - from);
-            const float* src = column.data() + size_t(from) * C;
-            float b = 0, g = 0, r = 0, a = 0;
-            for (int k = 0; k < n; ++k) {
-                b += wx[k] * src[C * k];
-                g += wx[k] * src[C * k + 1];
-                r += wx[k] * src[C * k + 2];
-                if constexpr (C == 4)
-                    a += wx[k] * src[C * k + 3];
-            }
             if constexpr (C == 4) {
-                a = std::clamp(a, 0.0f, 1.0f);
+                const float a = std::clamp(r[out_w + ox], 0.0f, 1.0f);
                 const float un = a > 0 ? 1.0f / a : 0.0f;
-                line[ox] = qRgba(encode(r * un), encode(g * un), encode(b * un), int(std::lround(a * 255)));
+                line[ox] = qRgba(encode(r[ox] * un), encode(g[ox] * un), encode(b[ox] * un), int(std::lround(a * 255)));
             } else {
-                line[ox] = qRgb(encode(r), encode(g), encode(b));
+                line[ox] = qRgb(encode(r[ox]), encode(g[ox]), encode(b[ox]));
             }
         }
     }
