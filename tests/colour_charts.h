@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -125,8 +126,10 @@ inline QByteArray jpeg(const QImage& picture, const QByteArray& icc)
     return out;
 }
 
-// CMYK numbers (ink, 0..255) as Adobe's writers store them: inverted, with their marker.
-inline QByteArray cmyk_jpeg(const std::vector<std::array<int, 4>>& inks, const QByteArray& icc)
+// A chart-sized JPEG at quality 100 straight through libjpeg (the kinds Qt does not write), its
+// rows filled by row(y, samples), with icc as its profile.
+inline QByteArray chart_jpeg(int components, J_COLOR_SPACE space, const QByteArray& icc,
+                             const std::function<void(int, JSAMPLE*)>& row)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -137,23 +140,17 @@ inline QByteArray cmyk_jpeg(const std::vector<std::array<int, 4>>& inks, const Q
     jpeg_mem_dest(&cinfo, &mem, &mem_size);
     cinfo.image_width = columns * patch;
     cinfo.image_height = rows * patch;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
-    cinfo.write_Adobe_marker = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
     if (!icc.isEmpty())
         jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
-    std::vector<JSAMPLE> row(size_t(cinfo.image_width) * 4);
+    std::vector<JSAMPLE> samples(size_t(cinfo.image_width) * size_t(components));
     while (cinfo.next_scanline < cinfo.image_height) {
-        const int py = int(cinfo.next_scanline) / patch;
-        for (int x = 0; x < int(cinfo.image_width); ++x) {
-            const auto& ink = inks[size_t(py * columns + x / patch) % inks.size()];
-            for (int c = 0; c < 4; ++c)
-                row[size_t(4 * x + c)] = JSAMPLE(255 - ink[size_t(c)]);
-        }
-        JSAMPROW p = row.data();
+        row(int(cinfo.next_scanline), samples.data());
+        JSAMPROW p = samples.data();
         jpeg_write_scanlines(&cinfo, &p, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -161,6 +158,34 @@ inline QByteArray cmyk_jpeg(const std::vector<std::array<int, 4>>& inks, const Q
     QByteArray out(reinterpret_cast<const char*>(mem), qsizetype(mem_size));
     std::free(mem);
     return out;
+}
+
+// CMYK numbers (ink, 0..255) as Adobe's writers store them: inverted, with their marker (libjpeg
+// writes it for CMYK).
+inline QByteArray cmyk_jpeg(const std::vector<std::array<int, 4>>& inks, const QByteArray& icc)
+{
+    return chart_jpeg(4, JCS_CMYK, icc, [&](int y, JSAMPLE* out) {
+        for (int x = 0; x < columns * patch; ++x) {
+            const auto& ink = inks[size_t((y / patch) * columns + x / patch) % inks.size()];
+            for (int c = 0; c < 4; ++c)
+                out[4 * x + c] = JSAMPLE(255 - ink[size_t(c)]);
+        }
+    });
+}
+
+// A grey chart (patch i at level grey_level(i)) in one channel, with icc as its profile.
+inline int grey_level(int i) { return 8 + i * 10; }
+inline QByteArray grey_jpeg(const QByteArray& icc)
+{
+    return chart_jpeg(1, JCS_GRAYSCALE, icc, [](int y, JSAMPLE* out) {
+        for (int x = 0; x < columns * patch; ++x)
+            out[x] = JSAMPLE(grey_level((y / patch) * columns + x / patch));
+    });
+}
+
+inline std::array<double, 4> chart_grey(int i)
+{
+    return {grey_level(i) / 255.0, 0, 0, 0};
 }
 
 // Inks for the CMYK chart: the checker's colours as plain complements, then pure inks (cyan
@@ -246,7 +271,7 @@ struct Errors {
 // output), in CIELAB D50.
 class Reference {
 public:
-    // in_format: TYPE_RGB_DBL (0..1) or TYPE_CMYK_DBL (0..100) or TYPE_GRAY_DBL (0..1)
+    // in_format: TYPE_RGB_DBL (0..1), TYPE_CMYK_DBL (0..100) or TYPE_GRAY_DBL (0..1)
     Reference(const QByteArray& icc, cmsUInt32Number in_format, cmsUInt32Number intent)
     {
         cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));

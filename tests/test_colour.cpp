@@ -18,7 +18,7 @@ using namespace charts;
 
 namespace {
 
-enum class Raw { Jpeg, Heif, Chart, Ink };
+enum class Raw { Jpeg, Heif, Chart, Ink, Grey };
 
 std::function<std::array<double, 4>(int)> stored_for(Raw raw, const QByteArray& file)
 {
@@ -35,6 +35,8 @@ std::function<std::array<double, 4>(int)> stored_for(Raw raw, const QByteArray& 
         return chart_rgb;
     case Raw::Ink:
         return chart_ink;
+    case Raw::Grey:
+        return chart_grey;
     }
     return chart_rgb;
 }
@@ -102,27 +104,30 @@ private slots:
         QTest::addColumn<QByteArray>("profile"); // what the reference converts from
         QTest::addColumn<int>("raw");
         QTest::addColumn<bool>("cmyk_data");
+        QTest::addColumn<int>("input"); // the reference's input format
         QTest::addColumn<double>("max_mean");
 
         const QImage c = chart();
         const QByteArray p3 = display_p3();
-        QTest::newRow("Display P3 JPEG") << jpeg(c, p3) << "jpg" << p3 << int(Raw::Jpeg) << false << 1.0;
-        QTest::newRow("Display P3 HEIC") << heic(c, p3) << "heic" << p3 << int(Raw::Heif) << false << 1.0;
-        QTest::newRow("Display P3 PNG (iCCP)") << png(c, p3) << "png" << p3 << int(Raw::Chart) << false << 1.0;
+        QTest::newRow("Display P3 JPEG") << jpeg(c, p3) << "jpg" << p3 << int(Raw::Jpeg) << false << int(TYPE_RGB_DBL) << 1.0;
+        QTest::newRow("Display P3 HEIC") << heic(c, p3) << "heic" << p3 << int(Raw::Heif) << false << int(TYPE_RGB_DBL) << 1.0;
+        QTest::newRow("Display P3 PNG (iCCP)") << png(c, p3) << "png" << p3 << int(Raw::Chart) << false << int(TYPE_RGB_DBL) << 1.0;
         QTest::newRow("Adobe RGB JPEG with its profile") << jpeg(c, adobe_rgb()) << "jpg" << adobe_rgb() << int(Raw::Jpeg)
-                                                         << false << 1.0;
+                                                         << false << int(TYPE_RGB_DBL) << 1.0;
         const QByteArray plain = jpeg(c, {});
         QTest::newRow("Adobe RGB JPEG by EXIF ColorSpace 2")
             << with_exif(plain, [](Exiv2::ExifData& e) { e["Exif.Photo.ColorSpace"] = uint16_t(2); }) << "jpg"
-            << adobe_rgb() << int(Raw::Jpeg) << false << 1.0;
+            << adobe_rgb() << int(Raw::Jpeg) << false << int(TYPE_RGB_DBL) << 1.0;
         QTest::newRow("Adobe RGB JPEG by interoperability R03") << with_exif(plain, [](Exiv2::ExifData& e) {
             e["Exif.Photo.ColorSpace"] = uint16_t(0xFFFF); // uncalibrated, as cameras write it
             e["Exif.Iop.InteroperabilityIndex"] = "R03";
-        }) << "jpg" << adobe_rgb() << int(Raw::Jpeg) << false << 1.0;
+        }) << "jpg" << adobe_rgb() << int(Raw::Jpeg) << false << int(TYPE_RGB_DBL) << 1.0;
         QTest::newRow("ProPhoto 16-bit TIFF") << tiff16(prophoto()) << "tif" << prophoto() << int(Raw::Chart) << false
-                                              << 1.0;
+                                              << int(TYPE_RGB_DBL) << 1.0;
         QTest::newRow("CMYK JPEG with its profile") << cmyk_jpeg(inks(), cmyk()) << "jpg" << cmyk() << int(Raw::Ink)
-                                                    << true << 3.0;
+                                                    << true << int(TYPE_CMYK_DBL) << 3.0;
+        QTest::newRow("grey JPEG with a gamma 2.2 profile") << grey_jpeg(grey_gamma22()) << "jpg" << grey_gamma22()
+                                                            << int(Raw::Grey) << false << int(TYPE_GRAY_DBL) << 1.0;
         // gone through its profile, full cyan prints as cyan ink does, not as (0, 255, 255)
     }
     void cmyk_cyan()
@@ -139,18 +144,19 @@ private slots:
         QFETCH(QByteArray, profile);
         QFETCH(int, raw);
         QFETCH(bool, cmyk_data);
+        QFETCH(int, input);
         QFETCH(double, max_mean);
         QVERIFY(!file.isEmpty());
         const QImage image = loaded(file, extension);
         QVERIFY(!image.isNull());
-        const Reference reference(profile, cmyk_data ? TYPE_CMYK_DBL : TYPE_RGB_DBL,
+        const Reference reference(profile, cmsUInt32Number(input),
                                   cmyk_data ? INTENT_PERCEPTUAL : INTENT_RELATIVE_COLORIMETRIC);
         QVERIFY(reference.valid());
         const auto stored = stored_for(Raw(raw), file);
         const Errors e = chart_errors(image, reference, stored);
         QVERIFY2(e.mean <= max_mean && e.max <= (cmyk_data ? 3 * max_mean : 3.0),
                  qPrintable(QStringLiteral("mean %1 max %2 skin %3").arg(e.mean).arg(e.max).arg(e.skin)));
-        if (!cmyk_data) {
+        if (Raw(raw) != Raw::Ink && Raw(raw) != Raw::Grey) {
             // The same numbers taken as sRGB are visibly off: the check above has teeth.
             QImage as_srgb = chart();
             if (Raw(raw) != Raw::Chart)

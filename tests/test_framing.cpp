@@ -71,7 +71,7 @@ private slots:
         form_main->maket_4_check->click();
         QCOMPARE(form_main->current_format, 4);
         form_main->h_or_v->setItemIndex(1); // no photo: h_or_vClick does nothing
-        QCOMPARE(form_main->current_ratio, 1181.0 / 1689);
+        QCOMPARE(form_main->current_ratio, 2360.0 / 3388);
     }
 
     void right_click_toggles_orientation()

@@ -107,10 +107,13 @@ Plan make_plan(const Description& d, cmsUInt32Number in_format, cmsUInt32Number 
     if (!source)
         return {};
     const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
-    const bool cmyk_in = T_COLORSPACE(in_format) == PT_CMYK;
-    if (cmyk_in ? space != cmsSigCmykData : space != cmsSigRgbData)
+    const int in_space = int(T_COLORSPACE(in_format));
+    const cmsColorSpaceSignature wanted = in_space == PT_CMYK   ? cmsSigCmykData
+                                          : in_space == PT_GRAY ? cmsSigGrayData
+                                                                : cmsSigRgbData;
+    if (space != wanted)
         return {};
-    if (!cmyk_in && profile_is_srgb(source.get()))
+    if (wanted == cmsSigRgbData && profile_is_srgb(source.get()))
         return Plan{true, {}};
     static const Profile srgb(cmsCreate_sRGBProfile());
     // Matrix profiles: relative colorimetric keeps in-gamut colours (skin) exact. Profiles with
@@ -221,15 +224,35 @@ bool to_srgb(QImage& picture, const Description& d)
 {
     if (picture.isNull() || d.empty())
         return false;
-    if (d.icc.isEmpty() && is_srgb(d))
+    if (d.icc.isEmpty() && (is_srgb(d) || picture.format() == QImage::Format_Grayscale8))
         return false;
     const bool deep = picture.depth() == 64;
     if (deep) {
         if (picture.format() != QImage::Format_RGBA64 && picture.format() != QImage::Format_RGBX64)
             picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+    } else if (picture.format() == QImage::Format_Grayscale8) {
+        // A grey profile (its own gamma or dot gain): grey in, sRGB out, into a new picture.
+        if (d.icc.isEmpty())
+            return false;
+        const Plan plan = plan_for(d, TYPE_GRAY_8, argb32);
+        if (!plan.transform)
+            return false;
+        QImage rgb(picture.size(), QImage::Format_RGB32);
+        if (rgb.isNull())
+            return false;
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+            cmsDoTransform(plan.transform.get(), picture.constScanLine(y), out, cmsUInt32Number(picture.width()));
+            for (int x = 0; x < picture.width(); ++x)
+                out[x] |= 0xFF000000u;
+        }
+        rgb.setDotsPerMeterX(picture.dotsPerMeterX());
+        rgb.setDotsPerMeterY(picture.dotsPerMeterY());
+        picture = std::move(rgb);
+        return true;
     } else if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32) {
-        if (picture.format() == QImage::Format_Grayscale8 || picture.format() == QImage::Format_Grayscale16)
-            return false; // grey photos stay grey; an RGB profile does not describe them
+        if (picture.format() == QImage::Format_Grayscale16)
+            return false;
         picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
     const cmsUInt32Number format = deep ? TYPE_RGBA_16 : argb32;

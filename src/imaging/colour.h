@@ -34,8 +34,8 @@ Description adobe_rgb();
 // Whether the description means sRGB (or nothing): no transform is needed.
 bool is_srgb(const Description& description);
 
-// Converts picture (32-bit RGB/ARGB or 64-bit RGBA, alpha kept) from description to sRGB in
-// place: relative colorimetric with black point compensation for matrix profiles, perceptual
+// Converts picture (32-bit RGB/ARGB or 64-bit RGBA, alpha kept; grey with a grey profile becomes
+// 32-bit RGB) from description to sRGB in place: relative colorimetric with black point compensation for matrix profiles, perceptual
 // for profiles with tables. Returns true when the pixels were transformed; false when nothing
 // was to be done or the profile is unusable (pixels unchanged).
 bool to_srgb(QImage& picture, const Description& description);
