@@ -1,5 +1,7 @@
 #include "colour.h"
 
+#include "srgb_curve.h"
+
 #include <QCryptographicHash>
 #include <QMutex>
 
@@ -24,6 +26,10 @@ void init_once()
     }();
     (void)done;
 }
+
+constexpr bool little_endian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+// QImage's 32-bit pixels as bytes in memory
+constexpr cmsUInt32Number argb32 = little_endian ? TYPE_BGRA_8 : TYPE_ARGB_8;
 
 struct ProfileClose {
     void operator()(void* p) const { cmsCloseProfile(p); }
@@ -95,11 +101,86 @@ struct TransformFree {
     void operator()(void* t) const { cmsDeleteTransform(t); }
 };
 
+// A matrix profile's transform written out: its curves as tables over the 256 levels, one
+// 3x3 matrix to linear sRGB, sRGB's curve back by table. lcms2 gives the same numbers (the
+// tests hold them to its own transform) at several times the cost on 8-bit pixels.
+struct MatrixShaper {
+    // part[out][in][level]: what level of input channel `in` adds to output channel `out`, in
+    // linear light scaled to linear_steps (the curve and the matrix entry together)
+    std::array<std::array<std::array<qint32, 256>, 3>, 3> part;
+};
+
 // What converting from one source needs: nothing (sRGB), a transform, or nothing possible.
 struct Plan {
     bool identity = false;
     std::shared_ptr<void> transform; // null with identity false: the profile is unusable
+    std::shared_ptr<const MatrixShaper> shaper; // for 8-bit RGB when the profile allows it
 };
+
+bool invert3(const double m[9], double out[9])
+{
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (std::abs(det) < 1e-12)
+        return false;
+    out[0] = (m[4] * m[8] - m[5] * m[7]) / det;
+    out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
+    out[2] = (m[1] * m[5] - m[2] * m[4]) / det;
+    out[3] = (m[5] * m[6] - m[3] * m[8]) / det;
+    out[4] = (m[0] * m[8] - m[2] * m[6]) / det;
+    out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
+    out[6] = (m[3] * m[7] - m[4] * m[6]) / det;
+    out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
+    out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
+    return true;
+}
+
+// Columns: the red, green and blue colorants (XYZ, D50) of a matrix profile.
+bool colorants(cmsHPROFILE p, double m[9])
+{
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, tags[c]));
+        if (!xyz)
+            return false;
+        m[c] = xyz->X;
+        m[3 + c] = xyz->Y;
+        m[6 + c] = xyz->Z;
+    }
+    return true;
+}
+
+// The written-out transform of a matrix RGB profile whose curves start at black (so black
+// point compensation changes nothing); null for any other.
+std::shared_ptr<const MatrixShaper> matrix_shaper(cmsHPROFILE source, cmsHPROFILE srgb)
+{
+    if (cmsGetColorSpace(source) != cmsSigRgbData || !cmsIsMatrixShaper(source))
+        return {};
+    double from[9], to[9], to_inverse[9];
+    if (!colorants(source, from) || !colorants(srgb, to) || !invert3(to, to_inverse))
+        return {};
+    double matrix[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            matrix[r * 3 + c] = 0;
+            for (int k = 0; k < 3; ++k)
+                matrix[r * 3 + c] += to_inverse[r * 3 + k] * from[k * 3 + c];
+        }
+    auto shaper = std::make_shared<MatrixShaper>();
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, curves[c]));
+        if (!curve || cmsEvalToneCurveFloat(curve, 0.0f) > 1e-5f)
+            return {};
+        for (int i = 0; i < 256; ++i) {
+            const double linear = cmsEvalToneCurveFloat(curve, cmsFloat32Number(i / 255.0));
+            for (int out = 0; out < 3; ++out)
+                shaper->part[size_t(out)][size_t(c)][size_t(i)] =
+                    qint32(std::lround(matrix[out * 3 + c] * linear * linear_steps));
+        }
+    }
+    return shaper;
+}
 
 Plan make_plan(const Description& d, cmsUInt32Number in_format, cmsUInt32Number out_format)
 {
@@ -128,7 +209,9 @@ Plan make_plan(const Description& d, cmsUInt32Number in_format, cmsUInt32Number 
     void* t = cmsCreateTransform(source.get(), in_format, srgb.get(), out_format, intent, flags);
     if (!t)
         return {};
-    return Plan{false, std::shared_ptr<void>(t, TransformFree())};
+    const bool eight_bit_rgb = in_format == argb32 && out_format == argb32;
+    return Plan{false, std::shared_ptr<void>(t, TransformFree()),
+                eight_bit_rgb && matrix ? matrix_shaper(source.get(), srgb.get()) : nullptr};
 }
 
 // An order holds photos from a few cameras: their plans are made once.
@@ -164,18 +247,32 @@ Plan plan_for(const Description& d, cmsUInt32Number in_format, cmsUInt32Number o
     return plan;
 }
 
-constexpr bool little_endian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-// QImage's 32-bit pixels as bytes in memory
-constexpr cmsUInt32Number argb32 = little_endian ? TYPE_BGRA_8 : TYPE_ARGB_8;
+void shape_row(const MatrixShaper& s, const uchar* srgb, QRgb* row, int width)
+{
+    auto out = [&](int channel, QRgb p) {
+        const auto& part = s.part[size_t(channel)];
+        const qint32 v = part[0][size_t(qRed(p))] + part[1][size_t(qGreen(p))] + part[2][size_t(qBlue(p))];
+        return uint(srgb[std::clamp(v, 0, linear_steps)]); // out of gamut: clipped, as lcms2 does
+    };
+    for (int x = 0; x < width; ++x) {
+        const QRgb p = row[x];
+        row[x] = (p & 0xFF000000u) | (out(0, p) << 16) | (out(1, p) << 8) | out(2, p);
+    }
+}
 
-// Rows of picture through transform, on both cores for a large picture.
-void transform_rows(QImage& picture, void* transform)
+// Rows of picture through the plan, on both cores for a large picture.
+void transform_rows(QImage& picture, const Plan& plan)
 {
     const int width = picture.width();
+    const MatrixShaper* shaper = picture.depth() == 32 ? plan.shaper.get() : nullptr;
+    const uchar* srgb = linear_to_srgb8().data();
     auto run = [&](int from, int to) {
         for (int y = from; y < to; ++y) {
             uchar* row = picture.scanLine(y);
-            cmsDoTransform(transform, row, row, cmsUInt32Number(width));
+            if (shaper)
+                shape_row(*shaper, srgb, reinterpret_cast<QRgb*>(row), width);
+            else
+                cmsDoTransform(plan.transform.get(), row, row, cmsUInt32Number(width));
         }
     };
     (void)picture.bits(); // detached once, before the threads share it
@@ -259,7 +356,7 @@ bool to_srgb(QImage& picture, const Description& d)
     const Plan plan = plan_for(d, format, format);
     if (plan.identity || !plan.transform)
         return false;
-    transform_rows(picture, plan.transform.get());
+    transform_rows(picture, plan);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "resample.h"
 
 #include "resample_kernel.h"
+#include "srgb_curve.h"
 
 #include <algorithm>
 #include <array>
@@ -12,16 +13,6 @@ namespace resample {
 
 namespace {
 
-double srgb_to_linear(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double linear_to_srgb(double v)
-{
-    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-}
-
 const std::array<float, 256>& to_linear()
 {
     static const auto table = [] {
@@ -31,26 +22,6 @@ const std::array<float, 256>& to_linear()
         return t;
     }();
     return table;
-}
-
-// Linear light back to 8 bits: fine enough that every level survives the round trip (the
-// darkest step of sRGB is 0.0003 in linear light).
-constexpr int out_steps = 16384;
-const std::vector<uchar>& to_srgb8()
-{
-    static const auto table = [] {
-        std::vector<uchar> t(out_steps + 1);
-        for (int i = 0; i <= out_steps; ++i)
-            t[size_t(i)] = uchar(std::lround(255.0 * linear_to_srgb(double(i) / out_steps)));
-        return t;
-    }();
-    return table;
-}
-
-__attribute__((always_inline)) inline uchar encode(const uchar* table, float v)
-{
-    const float clamped = std::clamp(v, 0.0f, 1.0f);
-    return table[size_t(clamped * out_steps + 0.5f)];
 }
 
 // Eight floats at a time; without AVX the compiler splits them in two.
@@ -171,8 +142,8 @@ QImage run(const QImage& source, QSize size)
             if (wy[k] != 0.0f)
                 accumulate(column.data(), &rows[size_t((first + k) % ring) * narrow], wy[k], narrow);
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(oy));
-        const uchar* srgb = to_srgb8().data();
-        auto encode = [srgb](float v) { return resample::encode(srgb, v); };
+        const uchar* srgb = linear_to_srgb8().data();
+        auto encode = [srgb](float v) { return encode_srgb8(srgb, v); };
         const float* b = column.data();
         const float* g = b + out_w;
         const float* r = g + out_w;
