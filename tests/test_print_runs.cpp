@@ -173,7 +173,7 @@ QStringList files_in(const QString& dir)
 // A source that fails for the pages whose caption starts with "bad".
 void fail_bad_pages()
 {
-    picture_source_of() = [](const PhotoPage* p) -> PictureSource {
+    picture_source_of() = [](const PhotoPage* p, int) -> PictureSource {
         if (p->caption().startsWith(QLatin1String("bad")))
             return [](QString* error) {
                 *error = QStringLiteral("ошибка чтения диска");
@@ -202,7 +202,7 @@ private slots:
     void init()
     {
         remove_all_photo_pages();
-        picture_source_of() = [](const PhotoPage* p) { return p->full_picture_source(); };
+        picture_source_of() = [](const PhotoPage* p, int) { return p->full_picture_source(); };
         form_main->current_only->setChecked(false);
         set_stamp_controls(std::nullopt);
         form_main->memory_probe = [] { return quint64(300) * MB; };

@@ -287,6 +287,7 @@ struct LoadOptions {
     QSize box;                 // valid: decode reduced to about the size that fits in it
     QSize* full = nullptr;     // receives the whole picture's size, orientation applied
     QRect part;                // valid: only this part of the upright picture is wanted
+    int eighths = 8;           // a JPEG part may come reduced to eighths/8 (DCT scaling)
 };
 
 // The size that fits a picture of size raw into box, proportions kept, never enlarged.
@@ -331,7 +332,8 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
             const QSize stored = jpeg_stored_size(data);
             region = stored_rect(opt.part, stored, orientation) & QRect(QPoint(0, 0), stored);
         }
-        const jpeg_decode::Result r = jpeg_decode::decode(bytes, size, scale, max_pixels, out.image, region);
+        const jpeg_decode::Result r =
+            jpeg_decode::decode(bytes, size, scale, max_pixels, out.image, region, region.isValid() ? opt.eighths : 8);
         out.part_only = region.isValid();
         out.dpi_x = r.dpi_x;
         out.dpi_y = r.dpi_y;
@@ -557,11 +559,17 @@ bool load_pixels(const QString& path, QImage& image, QString* error)
     return load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, nullptr});
 }
 
-bool load_part(const QString& path, const QRect& part, QImage& image, QSize& whole, QString* error)
+bool load_part(const QString& path, const QRect& part, QImage& image, QSize& whole, QString* error, QSize at_least)
 {
     ImageMeta unused;
     QSize full;
-    if (!load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, &full, part}))
+    // The fewest eighths that keep the part at least at_least (a JPEG's DCT scaling: less to
+    // decode and less to filter).
+    int eighths = 8;
+    while (at_least.isValid() && eighths > 1 && qint64(part.width()) * (eighths - 1) >= qint64(at_least.width()) * 8 &&
+           qint64(part.height()) * (eighths - 1) >= qint64(at_least.height()) * 8)
+        --eighths;
+    if (!load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, &full, part, eighths}))
         return false;
     whole = full;
     return true;

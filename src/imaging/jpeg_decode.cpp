@@ -139,7 +139,8 @@ int scale_for(QSize full_size, QSize box)
     return 1;
 }
 
-Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out, QRect region)
+Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out, QRect region,
+              int eighths)
 {
     if (!is_jpeg(data, size))
         return Result{LoadFailure::Unsupported, {}, 0, 0};
@@ -214,14 +215,27 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
     }
     cinfo.scale_num = 1;
     cinfo.scale_denom = (scale_denom == 2 || scale_denom == 4 || scale_denom == 8) ? unsigned(scale_denom) : 1;
-    const QRect whole(0, 0, int(cinfo.image_width), int(cinfo.image_height));
+    const bool by_eighths = cinfo.scale_denom == 1 && eighths >= 1 && eighths < 8;
+    if (by_eighths) {
+        cinfo.scale_num = unsigned(eighths);
+        cinfo.scale_denom = 8;
+    }
+    if (region.isValid())
+        region &= QRect(0, 0, int(cinfo.image_width), int(cinfo.image_height));
+    if (region.isValid() && by_eighths) {
+        // The part's edges at the reduced scale, to the nearest whole pixel.
+        auto at = [&](int v) { return int((qint64(v) * eighths + 4) / 8); };
+        region = QRect(QPoint(at(region.left()), at(region.top())),
+                       QPoint(at(region.left() + region.width()) - 1, at(region.top() + region.height()) - 1));
+    } else if (region.isValid() && cinfo.scale_denom != 1) {
+        region = QRect(); // previews are whole pictures
+    }
+    jpeg_start_decompress(&cinfo);
+    const QRect whole(0, 0, int(cinfo.output_width), int(cinfo.output_height));
     if (region.isValid())
         region &= whole;
-    if (region.isValid() && cinfo.scale_denom != 1)
-        region = QRect(); // parts are cut at full scale only
-    if (region == whole)
+    if (region == whole || region.isEmpty())
         region = QRect();
-    jpeg_start_decompress(&cinfo);
 
     // The rows and columns decoded: the region with a margin, which holds what upsampling
     // near its edges reads; libjpeg widens the columns to whole blocks.

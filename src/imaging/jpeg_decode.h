@@ -41,7 +41,9 @@ int scale_for(QSize full_size, QSize box);
 // picture: the same pixels the whole decode holds there. Rows above it and columns beside it are
 // only entropy-decoded, so a crop costs a fraction of the whole picture's time and memory. The
 // rest of the file is still read to its end, so damage anywhere in it refuses the file.
+// eighths 1..7 (with scale_denom 1) decodes at eighths/8 by DCT scaling, a region included: out
+// then holds the region's part at that scale, its edges at the nearest whole pixels.
 Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out,
-              QRect region = {});
+              QRect region = {}, int eighths = 8);
 
 } // namespace jpeg_decode

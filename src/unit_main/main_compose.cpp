@@ -31,10 +31,10 @@
 #include <memory>
 #include <vector>
 
-std::function<PictureSource(const PhotoPage*)>& picture_source_of()
+std::function<PictureSource(const PhotoPage*, int code)>& picture_source_of()
 {
-    static std::function<PictureSource(const PhotoPage*)> source = [](const PhotoPage* page) {
-        return page->full_picture_source();
+    static std::function<PictureSource(const PhotoPage*, int)> source = [](const PhotoPage* page, int code) {
+        return page->full_picture_source(print_size_for(page->view()->image_size(), code) * 2);
     };
     return source;
 }
@@ -273,8 +273,8 @@ void Tform_main::SpeedButton5Click()
             }
             visits.push_back(int(jobs.size()));
             ComposeJob job;
-            job.source = picture_source_of()(p);
             job.code = code;
+            job.source = picture_source_of()(p, code);
             job.caption = p->caption();
             job.stamp = stamp_text(job.caption);
             jobs.push_back(std::move(job));
