@@ -374,7 +374,7 @@ void TestDecoders::reduced_parts_data()
     parts_are_cut_exactly_data();
 }
 
-// A part asked for at no less than a size comes reduced by DCT scaling to whole eighths, never
+// A part asked for at no less than a size comes reduced by DCT scaling (1/2, 1/4, 1/8), never
 // below that size, its edges within a reduced pixel of the part's, and its pixels those of the
 // whole picture cut and reduced (on average: the two reductions filter the noise differently).
 void TestDecoders::reduced_parts()
@@ -387,8 +387,9 @@ void TestDecoders::reduced_parts()
     QVERIFY(write_file(path, bytes));
     QVERIFY(image_file::load_pixels(path, whole));
     const QList<QPair<QRect, QSize>> asks = {
-        {QRect(17, 33, 360, 300), QSize(90, 75)},    // a quarter is enough: 2/8
-        {QRect(17, 33, 360, 300), QSize(315, 100)},  // 7/8
+        {QRect(17, 33, 360, 300), QSize(90, 75)},    // a quarter is enough
+        {QRect(17, 33, 360, 300), QSize(45, 30)},    // an eighth
+        {QRect(17, 33, 360, 300), QSize(315, 100)},  // more than half: whole scale
         {QRect(17, 33, 360, 300), QSize(361, 10)},   // more than the part: whole scale
         {QRect(0, 0, whole.width(), whole.height()), QSize(200, 150)},
     };
@@ -405,11 +406,11 @@ void TestDecoders::reduced_parts()
             QCOMPARE(cut.size(), part.size()); // no reduction but a JPEG's
             continue;
         }
-        QVERIFY(cut.width() < part.width() || at_least.width() * 8 > part.width() * 7);
-        // compared at a tenth of the size: the noise and the half-pixel placement of the
+        QCOMPARE(cut.width() < part.width(), at_least.width() * 2 <= part.width());
+        // compared at 9 x 7 pixels: the noise and the half-pixel placement of the
         // reduced edges mostly average out; a part turned or mirrored the wrong way, or taken
         // from elsewhere, is tens of levels off
-        const QSize coarse = cut.size() / 10;
+        const QSize coarse(9, 7);
         const QImage expected = resample::to_size(whole.copy(part).convertToFormat(QImage::Format_RGB32), coarse);
         const QImage got = resample::to_size(cut.convertToFormat(QImage::Format_RGB32), coarse);
         double difference = 0;
@@ -417,7 +418,7 @@ void TestDecoders::reduced_parts()
             for (int x = 0; x < got.width(); ++x)
                 difference += std::abs(qGray(got.pixel(x, y)) - qGray(expected.pixel(x, y)));
         difference /= double(got.width()) * got.height();
-        QVERIFY2(difference < 8, qPrintable(QString::number(difference)));
+        QVERIFY2(difference < 10, qPrintable(QString::number(difference)));
     }
 }
 

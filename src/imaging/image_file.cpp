@@ -563,12 +563,14 @@ bool load_part(const QString& path, const QRect& part, QImage& image, QSize& who
 {
     ImageMeta unused;
     QSize full;
-    // The fewest eighths that keep the part at least at_least (a JPEG's DCT scaling: less to
-    // decode and less to filter).
+    // The smallest of 1/2, 1/4 and 1/8 that keeps the part at least at_least (a JPEG's DCT
+    // scaling: less to decode and less to filter). libjpeg-turbo has vector code for these
+    // scales only; the others (5/8, 7/8 ...) cost more than the whole decode.
     int eighths = 8;
-    while (at_least.isValid() && eighths > 1 && qint64(part.width()) * (eighths - 1) >= qint64(at_least.width()) * 8 &&
-           qint64(part.height()) * (eighths - 1) >= qint64(at_least.height()) * 8)
-        --eighths;
+    for (int e : {4, 2, 1})
+        if (at_least.isValid() && qint64(part.width()) * e >= qint64(at_least.width()) * 8 &&
+            qint64(part.height()) * e >= qint64(at_least.height()) * 8)
+            eighths = e;
     if (!load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, &full, part, eighths}))
         return false;
     whole = full;
