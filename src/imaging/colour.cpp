@@ -239,7 +239,14 @@ Plan plan_for(const Description& d, cmsUInt32Number in_format, cmsUInt32Number o
                 return held.front().plan;
             }
     }
-    Plan plan = make_plan(d, in_format, out_format);
+    Plan plan;
+    {
+        // lcms2 reads a profile's tags on first use and keeps them in the profile: the shared
+        // sRGB profiles are used by one thread at a time.
+        static QMutex making;
+        QMutexLocker one_at_a_time(&making);
+        plan = make_plan(d, in_format, out_format);
+    }
     QMutexLocker lock(&mutex);
     held.push_front(Entry{id, plan});
     if (held.size() > 8)
