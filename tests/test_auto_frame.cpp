@@ -82,9 +82,8 @@ void TestAutoFrame::orientation_data()
         QTest::newRow("portrait, format " + c) << QSize(3000, 4000) << code << int(Orientation::Vertical);
         QTest::newRow("landscape 4:3, format " + c) << QSize(4000, 3000) << code << int(Orientation::Horizontal);
         QTest::newRow("portrait 9:16, format " + c) << QSize(2250, 4000) << code << int(Orientation::Vertical);
-        // 200x140 holds 0.7 across and 1.42 upright: upright covers 0.6% more of a square.
-        QTest::newRow("square, format " + c) << QSize(3000, 3000) << code
-                                             << int(code == 3 ? Orientation::Vertical : Orientation::Horizontal);
+        // Both frames are the print's own proportions, so they cover a square alike: across stays.
+        QTest::newRow("square, format " + c) << QSize(3000, 3000) << code << int(Orientation::Horizontal);
     }
 }
 

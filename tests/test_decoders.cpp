@@ -3,6 +3,7 @@
 #include "cpu_clock.h"
 #include "crafted_files.h"
 #include "image_file.h"
+#include "resample.h"
 #include "jpeg_decode.h"
 #include "png_decode.h"
 
@@ -104,6 +105,8 @@ private slots:
     void parts_are_cut_exactly_data();
     void parts_are_cut_exactly();
     void part_of_a_damaged_file();
+    void reduced_parts_data();
+    void reduced_parts();
 };
 
 void TestDecoders::same_pixels_as_qt_data()
@@ -363,6 +366,59 @@ void TestDecoders::parts_are_cut_exactly()
         QCOMPARE(cut.format(), whole.format());
         QVERIFY2(cut == whole.copy(part & whole.rect()),
                  qPrintable(QStringLiteral("part %1,%2 %3x%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
+    }
+}
+
+void TestDecoders::reduced_parts_data()
+{
+    parts_are_cut_exactly_data();
+}
+
+// A part asked for at no less than a size comes reduced by DCT scaling (1/2, 1/4, 1/8), never
+// below that size, its edges within a reduced pixel of the part's, and its pixels those of the
+// whole picture cut and reduced (on average: the two reductions filter the noise differently).
+void TestDecoders::reduced_parts()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo"));
+    const bool jpeg = bytes.startsWith("\xff\xd8");
+    QImage whole;
+    QVERIFY(write_file(path, bytes));
+    QVERIFY(image_file::load_pixels(path, whole));
+    const QList<QPair<QRect, QSize>> asks = {
+        {QRect(17, 33, 360, 300), QSize(90, 75)},    // a quarter is enough
+        {QRect(17, 33, 360, 300), QSize(45, 30)},    // an eighth
+        {QRect(17, 33, 360, 300), QSize(315, 100)},  // more than half: whole scale
+        {QRect(17, 33, 360, 300), QSize(361, 10)},   // more than the part: whole scale
+        {QRect(0, 0, whole.width(), whole.height()), QSize(200, 150)},
+    };
+    for (const auto& [part, at_least] : asks) {
+        QImage cut;
+        QSize size;
+        QVERIFY(image_file::load_part(path, part, cut, size, nullptr, at_least));
+        QCOMPARE(size, whole.size());
+        QVERIFY2(cut.width() >= at_least.width() - 1 && cut.height() >= at_least.height() - 1,
+                 qPrintable(QStringLiteral("%1x%2").arg(cut.width()).arg(cut.height())));
+        const double scale = double(cut.width()) / part.width();
+        QVERIFY(std::abs(cut.height() - part.height() * scale) <= 1.0);
+        if (!jpeg || at_least.width() > part.width()) {
+            QCOMPARE(cut.size(), part.size()); // no reduction but a JPEG's
+            continue;
+        }
+        QCOMPARE(cut.width() < part.width(), at_least.width() * 2 <= part.width());
+        // compared at 9 x 7 pixels: the noise and the half-pixel placement of the
+        // reduced edges mostly average out; a part turned or mirrored the wrong way, or taken
+        // from elsewhere, is tens of levels off
+        const QSize coarse(9, 7);
+        const QImage expected = resample::to_size(whole.copy(part).convertToFormat(QImage::Format_RGB32), coarse);
+        const QImage got = resample::to_size(cut.convertToFormat(QImage::Format_RGB32), coarse);
+        double difference = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                difference += std::abs(qGray(got.pixel(x, y)) - qGray(expected.pixel(x, y)));
+        difference /= double(got.width()) * got.height();
+        QVERIFY2(difference < 10, qPrintable(QString::number(difference)));
     }
 }
 

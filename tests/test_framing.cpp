@@ -45,7 +45,9 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<int>("orientation");
         QTest::addColumn<double>("ratio");
-        const double ratios[4][2] = {{0.7, 1.43}, {0.67, 1.5}, {0.7, 1.42}, {0.7, 1.43}};
+        // the print sizes' own proportions, short / long and long / short
+        const double ratios[4][2] = {{1181.0 / 1689, 1689.0 / 1181}, {1181.0 / 1772, 1772.0 / 1181},
+                                     {1654.0 / 2362, 2362.0 / 1654}, {2360.0 / 3388, 3388.0 / 2360}};
         for (int code = 1; code <= 4; ++code)
             for (int o = 0; o < 2; ++o)
                 QTest::addRow("format %d %s", code, o ? "vertical" : "horizontal") << code << o << ratios[code - 1][o];
@@ -70,7 +72,7 @@ private slots:
         form_main->maket_4_check->click();
         QCOMPARE(form_main->current_format, 4);
         form_main->h_or_v->setItemIndex(1); // no photo: h_or_vClick does nothing
-        QCOMPARE(form_main->current_ratio, 0.7);
+        QCOMPARE(form_main->current_ratio, 2360.0 / 3388);
     }
 
     void right_click_toggles_orientation()
@@ -80,26 +82,26 @@ private slots:
         ImageView* v = form_main->current_view();
         v->select(QRect(100, 100, 1000, 1000));
         QVERIFY(v->Selected());
-        QCOMPARE(v->selection().height(), 670);
+        QCOMPARE(v->selection().height(), 666); // 1000 x 1181 / 1772
         // A left release does nothing here; a right release flips the frame.
         form_main->PageMouseUp(v, Qt::LeftButton, Qt::NoModifier, {});
         QVERIFY(v->Selected());
         const QRect drawn = v->selection();
         form_main->PageMouseUp(v, Qt::RightButton, Qt::ShiftModifier, {});
         QCOMPARE(form_main->h_or_v->ItemIndex(), 1);
-        QCOMPARE(v->SelectionAspectRatio(), 1.5);
+        QCOMPARE(v->SelectionAspectRatio(), 1772.0 / 1181);
         // The drawn frame turned about its centre: its width is what its height was; pushed
         // down from the top edge it would have crossed.
         QVERIFY(v->Selected());
         QCOMPARE(v->selection().width(), drawn.height());
-        QCOMPARE(v->selection().height(), ratio_height(drawn.height(), 1.5));
+        QCOMPARE(v->selection().height(), ratio_height(drawn.height(), 1772.0 / 1181));
         QCOMPARE(v->selection().center().x(), drawn.center().x());
         QCOMPARE(v->selection().top(), 0);
         v->select(QRect(0, 0, 1000, 100));
         QCOMPARE(v->selection().height(), 1500);
         form_main->PageMouseUp(v, Qt::RightButton, Qt::NoModifier, {});
         QCOMPARE(form_main->h_or_v->ItemIndex(), 0);
-        QCOMPARE(v->SelectionAspectRatio(), 0.67);
+        QCOMPARE(v->SelectionAspectRatio(), 1181.0 / 1772);
     }
 
     // With the automatic frame, Home and End frame the photo they reach, and Enter crops it; a
@@ -194,7 +196,7 @@ private slots:
         crop_current();
         QCOMPARE(form_main->current_index(), 3);
         // The page moved to was framed: ratio given, no selection.
-        QCOMPARE(form_main->current_view()->SelectionAspectRatio(), 0.7);
+        QCOMPARE(form_main->current_view()->SelectionAspectRatio(), 1181.0 / 1689);
         crop_current();
         QCOMPARE(form_main->current_index(), 0); // wraps around
         crop_current();
@@ -214,7 +216,7 @@ private slots:
         first->select(QRect(0, 0, 100, 100));
         form_main->SPages->setCurrentIndex(0); // as the operator picking the tab
         QVERIFY(!first->Selected());
-        QCOMPARE(first->SelectionAspectRatio(), 0.67);
+        QCOMPARE(first->SelectionAspectRatio(), 1181.0 / 1772);
     }
 
     void statistics_follow_the_codes()

@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(form_thumb->thumbs().size(), 3);
         // Framing ran on the current photo and the counters were recounted.
         QCOMPARE(form_main->current_format, 1);
-        QCOMPARE(form_main->current_view()->SelectionAspectRatio(), 0.7);
+        QCOMPARE(form_main->current_view()->SelectionAspectRatio(), 1181.0 / 1689);
         QCOMPARE(form_main->page(2)->view()->SelectionAspectRatio(), 0.0);
         QCOMPARE(form_main->status_text(), QString());
         QVERIFY(script.messages.isEmpty());
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(form_main->current_format, 0);
         form_main->WMDropFiles({photo_a_});
         QCOMPARE(form_main->current_format, 1);
-        QCOMPARE(form_main->current_view()->SelectionAspectRatio(), 1.43);
+        QCOMPARE(form_main->current_view()->SelectionAspectRatio(), 1689.0 / 1181);
     }
 
     // A disk that fills during a drop: the files that still fit are added, the rest is named in

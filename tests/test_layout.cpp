@@ -44,25 +44,27 @@ void discard_all_sheets()
     }
 }
 
-// The quantisation tables of a JPEG file: 1 everywhere means quality 100.
+// The quantisation tables of a JPEG file: 1 everywhere means quality 100. The segments are
+// walked from the start up to the scan, so bytes inside a profile or EXIF block never count.
 QList<int> jpeg_quant_values(const QByteArray& data)
 {
     QList<int> values;
-    for (int i = 0; i + 4 < data.size(); ++i) {
-        if (uchar(data[i]) != 0xff || uchar(data[i + 1]) != 0xdb)
-            continue;
+    int i = 2;
+    while (i + 4 <= data.size() && uchar(data[i]) == 0xff && uchar(data[i + 1]) != 0xda) {
         const int length = (uchar(data[i + 2]) << 8) | uchar(data[i + 3]);
-        int p = i + 4;
         const int end = i + 2 + length;
-        while (p < end && p < data.size()) {
-            const bool wide = (uchar(data[p]) >> 4) != 0;
-            ++p;
-            for (int k = 0; k < 64 && p < end; ++k) {
-                values << (wide ? (uchar(data[p]) << 8) | uchar(data[p + 1]) : uchar(data[p]));
-                p += wide ? 2 : 1;
+        if (uchar(data[i + 1]) == 0xdb) {
+            int p = i + 4;
+            while (p < end && p < data.size()) {
+                const bool wide = (uchar(data[p]) >> 4) != 0;
+                ++p;
+                for (int k = 0; k < 64 && p < end; ++k) {
+                    values << (wide ? (uchar(data[p]) << 8) | uchar(data[p + 1]) : uchar(data[p]));
+                    p += wide ? 2 : 1;
+                }
             }
         }
-        i = end - 1;
+        i = end;
     }
     return values;
 }

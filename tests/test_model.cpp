@@ -33,16 +33,16 @@ private slots:
         QTest::addColumn<double>("h");
         QTest::addColumn<double>("v");
         QTest::newRow("1") << 1 << "143x100 (0)" << QSize(1689, 1181) << 4 << "4x143x100" << "[143x100]"
-                           << QString::fromUtf8("Свободных мест 143х100:") << "/templates/template_a4_v1.png" << 0.7
-                           << 1.43;
+                           << QString::fromUtf8("Свободных мест 143х100:") << "/templates/template_a4_v1.png"
+                           << 1181.0 / 1689 << 1689.0 / 1181;
         QTest::newRow("2") << 2 << "150x100 (0)" << QSize(1772, 1181) << 3 << "3x150x100" << "[150x100]"
-                           << QString::fromUtf8("Свободных мест 150х100:") << "/templates/template_a4_v2.png" << 0.67
-                           << 1.5;
+                           << QString::fromUtf8("Свободных мест 150х100:") << "/templates/template_a4_v2.png"
+                           << 1181.0 / 1772 << 1772.0 / 1181;
         QTest::newRow("3") << 3 << "200x140 (0)" << QSize(2362, 1654) << 2 << "2x200x140" << "[200x140]"
-                           << QString::fromUtf8("Свободных мест 140х200:") << "/templates/template_a4_v3.png" << 0.7
-                           << 1.42;
+                           << QString::fromUtf8("Свободных мест 140х200:") << "/templates/template_a4_v3.png"
+                           << 1654.0 / 2362 << 2362.0 / 1654;
         QTest::newRow("4") << 4 << "287x200 (0)" << QSize(3388, 2360) << 1 << "1x200x287" << "[287x200]" << QString()
-                           << "/templates/template_a4_v4.png" << 0.7 << 1.43;
+                           << "/templates/template_a4_v4.png" << 2360.0 / 3388 << 3388.0 / 2360;
     }
     void format_rows()
     {
@@ -264,10 +264,6 @@ private slots:
         QCOMPARE(stamp_ring_count(2), 4);
         QCOMPARE(stamp_ring_count(3), 5);
         QCOMPARE(stamp_ring_count(4), 7);
-        const QList<QPoint> ring = stamp_ring_offsets(3);
-        QCOMPARE(ring.size(), 8);
-        QCOMPARE(ring.first(), QPoint(3, 3));
-        QCOMPARE(ring.last(), QPoint(0, -3));
     }
     void stamp_origin_cases()
     {

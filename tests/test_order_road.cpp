@@ -168,7 +168,7 @@ private slots:
         }
         // The photo pages themselves were never stamped or scaled.
         const QImage anna = form_main->page(1)->view()->image();
-        QCOMPARE(anna.size(), QSize(1500, 1050));
+        QCOMPARE(anna.size(), QSize(1500, 1049)); // 1500 x 1181 / 1689, the print's own proportions
         QCOMPARE(anna.pixelColor(45, 1000), anna.pixelColor(750, 500));
         QVERIFY(script.messages.isEmpty());
     }

@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QColorSpace>
 #include <QtTest>
 
 #include <optional>
@@ -172,7 +173,7 @@ QStringList files_in(const QString& dir)
 // A source that fails for the pages whose caption starts with "bad".
 void fail_bad_pages()
 {
-    picture_source_of() = [](const PhotoPage* p) -> PictureSource {
+    picture_source_of() = [](const PhotoPage* p, int) -> PictureSource {
         if (p->caption().startsWith(QLatin1String("bad")))
             return [](QString* error) {
                 *error = QStringLiteral("ошибка чтения диска");
@@ -201,7 +202,7 @@ private slots:
     void init()
     {
         remove_all_photo_pages();
-        picture_source_of() = [](const PhotoPage* p) { return p->full_picture_source(); };
+        picture_source_of() = [](const PhotoPage* p, int) { return p->full_picture_source(); };
         form_main->current_only->setChecked(false);
         set_stamp_controls(std::nullopt);
         form_main->memory_probe = [] { return quint64(300) * MB; };
@@ -478,9 +479,12 @@ void TestPrintRuns::save_all_of_stored_sheets_and_stop()
     QCOMPARE(statuses.mid(0, 5), (QStringList{"Сохраняю... 1 из 4", "Сохраняю... 2 из 4", "Сохраняю... 3 из 4",
                                               "Сохраняю... 4 из 4", "OK"}));
     QCOMPARE(files_in(out.path()), (QStringList{"all-0001.png", "all-0002.png", "all-0003.png", "all-0004.png"}));
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(QImage(out.filePath(QStringLiteral("all-%1.png").arg(i + 1, 4, 10, QLatin1Char('0'))))
-                    .convertToFormat(QImage::Format_RGB32) == expected[i]);
+    for (int i = 0; i < 4; ++i) {
+        QImage written(out.filePath(QStringLiteral("all-%1.png").arg(i + 1, 4, 10, QLatin1Char('0'))));
+        QCOMPARE(written.colorSpace().primaries(), QColorSpace::Primaries::SRgb); // tagged sRGB
+        written.setColorSpace(QColorSpace()); // the pixels are compared, not the tag
+        QVERIFY(written.convertToFormat(QImage::Format_RGB32) == expected[i]);
+    }
     const QStringList part = files_in(stopped.path());
     QVERIFY2(part.size() >= 1 && part.size() < 4, qPrintable(part.join(QLatin1Char(',')) + stopped_status));
     QCOMPARE(stopped_status, QStringLiteral("Сохранение прервано: записано файлов %1 из 4.").arg(part.size()));

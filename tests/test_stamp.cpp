@@ -64,6 +64,8 @@ private slots:
     void outline_reach_data();
     void outline_reach();
     void all_styles_apply();
+    void outline_has_no_gaps_data();
+    void outline_has_no_gaps();
     void stamp_paints_in_place();
 
 private:
@@ -313,8 +315,70 @@ void TestStamp::all_styles_apply()
         }
     }
     QVERIFY2(longest > box.width() * 3 / 4, qPrintable(QString::number(longest)));
-    // The outline takes the same styles: it wraps the styled text, four rings out.
-    QCOMPARE(changed_box(outlined), box.adjusted(-4, -4, 4, 4));
+    // The outline takes the same styles: it wraps the styled text, four pixels out (a fifth one
+    // may be touched where the slanted outline's anti-aliasing reaches past the hinted glyphs).
+    const QRect wrapped = changed_box(outlined);
+    const QRect four = box.adjusted(-4, -4, 4, 4);
+    QVERIFY2(wrapped.contains(four) && four.adjusted(-1, -1, 1, 1).contains(wrapped),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(wrapped.x()).arg(wrapped.y()).arg(wrapped.width()).arg(wrapped.height())));
+}
+
+void TestStamp::outline_has_no_gaps_data()
+{
+    QTest::addColumn<int>("mm_border");
+    QTest::addColumn<bool>("bold");
+    for (int mm = 2; mm <= 4; ++mm) { // 1 mm gives a 2-pixel band: all rim
+        QTest::addRow("%d", mm) << mm << false;
+        QTest::addRow("%d bold", mm) << mm << true;
+    }
+}
+
+// Every pixel of the band around the glyphs, away from its anti-aliased rims, is the outline's
+// colour: no lighter specks where copies of the text did not meet.
+void TestStamp::outline_has_no_gaps()
+{
+    QFETCH(int, mm_border);
+    QFETCH(bool, bold);
+    form_main->mm_x->setValue(20);
+    form_main->mm_y->setValue(20);
+    form_main->mm_border->setValue(mm_border);
+    form_main->if_bold->setChecked(bold);
+    form_main->color_border->set_color(Qt::black);
+    form_main->color_font->set_color(Qt::white);
+    const QImage plain = stamp({1689, 1181}, dated);
+    form_main->if_border->setChecked(true);
+    const QImage outlined = stamp({1689, 1181}, dated);
+    const int reach = mm_border == 2 ? 4 : mm_border == 3 ? 5 : 7;
+
+    const QRect box = changed_box(plain).adjusted(-reach, -reach, reach, reach);
+    auto glyph = [&](int x, int y) { return (plain.pixel(x, y) & 0xffffff) != (paper.rgb() & 0xffffff); };
+    int band = 0, specks = 0;
+    // Pixels within the band's width of a wholly covered glyph pixel are wholly outline; a
+    // counter or gap wider than the band keeps paper beyond it.
+    const int inner = reach - 1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (glyph(x, y))
+                continue;
+            bool near_glyph = false, far_from_rim = true;
+            for (int dy = -inner; dy <= inner && !near_glyph; ++dy)
+                for (int dx = -inner; dx <= inner; ++dx)
+                    if (dx * dx + dy * dy <= inner * inner && qGray(plain.pixel(x + dx, y + dy)) >= 250) {
+                        near_glyph = true;
+                        break;
+                    }
+            // next to a glyph's own anti-aliased edge the text itself is blended in
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    far_from_rim = far_from_rim && !glyph(x + dx, y + dy);
+            if (!near_glyph || !far_from_rim)
+                continue;
+            ++band;
+            if (qGray(outlined.pixel(x, y)) > 12)
+                ++specks;
+        }
+    QVERIFY2(band > 100, qPrintable(QString::number(band)));
+    QCOMPARE(specks, 0);
 }
 
 // The print is stamped where it lies: no copy of its pixels is made.

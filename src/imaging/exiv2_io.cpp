@@ -98,6 +98,10 @@ bool read_exif_from(Exiv2::Image::AutoPtr image, ExifRead& out)
             const long v = o->toLong(0);
             out.orientation = v >= 1 && v <= 8 ? int(v) : 1;
         }
+        const auto space = exif.findKey(Exiv2::ExifKey("Exif.Photo.ColorSpace"));
+        const auto interop = exif.findKey(Exiv2::ExifKey("Exif.Iop.InteroperabilityIndex"));
+        out.adobe_rgb = (space != exif.end() && space->count() > 0 && space->toLong(0) == 2) ||
+                        (interop != exif.end() && interop->toString().rfind("R03", 0) == 0);
         return true;
     } catch (...) {
         out = ExifRead();
@@ -149,6 +153,7 @@ bool write_exif(QByteArray& data, const ImageMeta& meta, QString* error)
         exif["Exif.Image.XResolution"] = dpi_rational(meta.dpi_x);
         exif["Exif.Image.YResolution"] = dpi_rational(meta.dpi_y);
         exif["Exif.Image.ResolutionUnit"] = uint16_t(2); // inch
+        exif["Exif.Photo.ColorSpace"] = uint16_t(1);     // sRGB
         image->setExifData(exif);
         image->writeMetadata();
 

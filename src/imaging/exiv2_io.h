@@ -15,6 +15,7 @@ struct ExifRead {
     double dpi_x = 0;          // from X/YResolution and ResolutionUnit; 0 when absent
     double dpi_y = 0;
     int orientation = 1;       // EXIF Orientation 1..8; 1 when absent or out of range
+    bool adobe_rgb = false;    // ColorSpace 2 or interoperability index R03: the camera's Adobe RGB
 };
 
 // Reads the EXIF block of the file at path (only the headers, no pixel data).
@@ -24,7 +25,8 @@ bool read_exif(const QString& path, ExifRead& out);
 bool read_exif(const QByteArray& data, ExifRead& out);
 
 // Replaces the EXIF block of the encoded file in data (JPEG, PNG, TIFF, JPEG 2000) by DateTime,
-// DateTimeOriginal (as given, empty stays empty), X/YResolution = dpi and ResolutionUnit inch.
+// DateTimeOriginal (as given, empty stays empty), X/YResolution = dpi, ResolutionUnit inch and
+// ColorSpace sRGB (what is written is sRGB).
 // On failure data is unchanged and error says why.
 bool write_exif(QByteArray& data, const ImageMeta& meta, QString* error);
 

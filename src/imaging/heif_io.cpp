@@ -53,6 +53,54 @@ QString reason(const heif_error& e)
     return QStringLiteral("файл HEIF/AVIF повреждён или не поддерживается (%1)").arg(QString::fromUtf8(e.message));
 }
 
+// The file's colours: an ICC profile (phones write Display P3 so), or primaries and a transfer
+// curve in an nclx box.
+colour::Description colour_of(const heif_image_handle* handle)
+{
+    colour::Description d;
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        if (size > 0 && size < (64u << 20)) {
+            QByteArray icc(qsizetype(size), Qt::Uninitialized);
+            if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+                d.icc = icc;
+        }
+        return d;
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return d;
+    if (nclx->color_primaries != heif_color_primaries_unspecified) {
+        d.has_primaries = true;
+        d.primaries = {nclx->color_primary_red_x,   nclx->color_primary_red_y,  nclx->color_primary_green_x,
+                       nclx->color_primary_green_y, nclx->color_primary_blue_x, nclx->color_primary_blue_y,
+                       nclx->color_primary_white_x, nclx->color_primary_white_y};
+    }
+    // Video curves (BT.709, 601, 2020) are shown as sRGB by every photo viewer; HDR curves have no
+    // print rendering here and are taken the same way.
+    switch (nclx->transfer_characteristics) {
+    case heif_transfer_characteristic_linear:
+        d.has_curve = true;
+        d.curve = colour::Curve::Linear;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        d.has_curve = true;
+        d.curve = colour::Curve::Gamma;
+        d.gamma = 2.2;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        d.has_curve = true;
+        d.curve = colour::Curve::Gamma;
+        d.gamma = 2.8;
+        break;
+    default:
+        break;
+    }
+    heif_nclx_color_profile_free(nclx);
+    return d;
+}
+
 } // namespace
 
 bool is_heif(const QByteArray& head)
@@ -69,7 +117,7 @@ bool is_heif(const QByteArray& head)
     return false;
 }
 
-bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* error)
+bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* error, colour::Description* colour)
 {
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) {
@@ -138,6 +186,8 @@ bool read(const QByteArray& data, qint64 max_pixels, QImage& image, QString* err
         set_error(error, QStringLiteral("недостаточно памяти"));
         return false;
     }
+    if (colour)
+        *colour = colour_of(handle.get());
     image = std::move(result);
     return true;
 }

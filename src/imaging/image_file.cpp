@@ -1,16 +1,19 @@
 #include "image_file.h"
 
+#include "colour.h"
 #include "exiv2_io.h"
 #include "file_structure.h"
 #include "gif_check.h"
 #include "heif_io.h"
 #include "jpeg_decode.h"
+#include "jpeg_encode.h"
 #include "magick_io.h"
 #include "pdf_sheets.h"
 #include "photo_geometry.h"
 #include "png_decode.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -110,21 +113,36 @@ const SaveType* save_type_for(const QString& path)
 // Qt turns a PNG quality q into zlib level (100 - q) * 9 / 91.
 constexpr int png_quality = 89;
 
+// Types that hold transparency keep it; in the others it lies on white paper.
+bool keeps_alpha(const SaveType& type)
+{
+    for (const char* f : {"png", "tiff", "GIF", "TGA", "JP2", "J2K"})
+        if (qstrcmp(type.format, f) == 0)
+            return true;
+    return false;
+}
+
 bool encode_qt(const QImage& image, const SaveType& type, const ImageMeta& meta, QByteArray& out,
                QString* error)
 {
+    if (qstrcmp(type.format, "jpeg") == 0) {
+        // Qt's writer subsamples chroma even at quality 100 and writes no profile.
+        if (jpeg_encode::encode(image, 100, meta.dpi_x, meta.dpi_y, colour::srgb_icc(), out))
+            return true;
+        set_error(error, QStringLiteral("не удалось записать JPEG"));
+        return false;
+    }
     QImage target = image;
     if (qstrcmp(type.format, "pgm") == 0)
         target = image.convertToFormat(QImage::Format_Grayscale8);
     else if (qstrcmp(type.format, "pbm") == 0)
         target = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    else if (qstrcmp(type.format, "jpeg") == 0 && image.hasAlphaChannel())
-        target = image.convertToFormat(QImage::Format_RGB32);
     if (target.isNull()) {
         set_error(error, QStringLiteral("недостаточно памяти"));
         return false;
     }
-    if (meta.dpi_x > 0 && meta.dpi_y > 0) {
+    const bool tagged = qstrcmp(type.format, "png") == 0 || qstrcmp(type.format, "tiff") == 0;
+    if ((meta.dpi_x > 0 && meta.dpi_y > 0) || tagged) {
         if (target.constBits() == image.constBits()) {
             // Setting the resolution on a shared image would copy every pixel; a read-only
             // view of the same pixels takes it for free.
@@ -132,15 +150,18 @@ bool encode_qt(const QImage& image, const SaveType& type, const ImageMeta& meta,
             view.setColorTable(image.colorTable());
             target = view;
         }
-        target.setDotsPerMeterX(dpi_to_dpm(meta.dpi_x));
-        target.setDotsPerMeterY(dpi_to_dpm(meta.dpi_y));
+        if (meta.dpi_x > 0 && meta.dpi_y > 0) {
+            target.setDotsPerMeterX(dpi_to_dpm(meta.dpi_x));
+            target.setDotsPerMeterY(dpi_to_dpm(meta.dpi_y));
+        }
+        // Qt's PNG and TIFF writers record the picture's colour space as its ICC profile.
+        if (tagged && target.format() != QImage::Format_Grayscale8 && target.format() != QImage::Format_Mono)
+            target.setColorSpace(QColorSpace::fromIccProfile(colour::srgb_icc()));
     }
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, type.format);
-    if (qstrcmp(type.format, "jpeg") == 0)
-        writer.setQuality(100);
-    else if (qstrcmp(type.format, "png") == 0)
+    if (qstrcmp(type.format, "png") == 0)
         writer.setQuality(png_quality);
     if (!writer.write(target)) {
         set_error(error, writer.errorString());
@@ -259,6 +280,7 @@ struct Decoded {
     bool orientation_applied = false;
     QSize full_size; // of the whole picture as stored (before orientation); empty: image's own
     bool part_only = false; // image holds only the wanted part (as stored)
+    colour::Description colour; // what the file says of its colours, not yet applied
 };
 
 // What a load is for: the whole picture, or a preview that fits in box.
@@ -267,6 +289,7 @@ struct LoadOptions {
     QSize box;                 // valid: decode reduced to about the size that fits in it
     QSize* full = nullptr;     // receives the whole picture's size, orientation applied
     QRect part;                // valid: only this part of the upright picture is wanted
+    int eighths = 8;           // a JPEG part may come reduced to eighths/8 (DCT scaling)
 };
 
 // The size that fits a picture of size raw into box, proportions kept, never enlarged.
@@ -302,11 +325,14 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
             scale = jpeg_decode::scale_for(header.size, want);
         else if (opt.part.isValid())
             region = stored_rect(opt.part, header.size, orientation) & QRect(QPoint(0, 0), header.size);
-        const jpeg_decode::Result r = jpeg_decode::decode(bytes, size, scale, max_pixels, out.image, region);
+        const jpeg_decode::Result r =
+            jpeg_decode::decode(bytes, size, scale, max_pixels, out.image, region, region.isValid() ? opt.eighths : 8);
         out.part_only = region.isValid();
         out.dpi_x = r.dpi_x;
         out.dpi_y = r.dpi_y;
         out.full_size = r.full_size;
+        if (!colour::is_cmyk_profile(r.icc)) // a CMYK profile did its work in the decoder
+            out.colour.icc = r.icc;
         return r.failure;
     }
     if (heif_io::is_heif(data.left(256))) {
@@ -314,7 +340,7 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
         QString why;
         out.orientation_applied = true;
         const qint64 plausible = std::min(max_pixels, qint64(data.size()) * max_pixels_per_byte);
-        if (heif_io::read(data, plausible, out.image, &why))
+        if (heif_io::read(data, plausible, out.image, &why, &out.colour))
             return LoadFailure::None;
         return why.startsWith(QStringLiteral("слишком большое")) && plausible == max_pixels ? LoadFailure::TooLarge
                                                                                            : LoadFailure::Damaged;
@@ -327,6 +353,7 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
             out.dpi_x = dpm_to_dpi(r.dpm_x);
             out.dpi_y = dpm_to_dpi(r.dpm_y);
         }
+        out.colour = r.colour;
         return r.failure;
     }
     if (is_tiff(data) && !tiff_strips_inside(data))
@@ -373,6 +400,8 @@ LoadFailure decode(const QByteArray& data, const QString& extension, int orienta
         if (!reader.read(&out.image))
             return LoadFailure::Damaged;
         out.orientation_applied = true;
+        if (out.image.colorSpace().isValid()) // TIFF and WebP profiles, as Qt read them
+            out.colour.icc = out.image.colorSpace().iccProfile();
         if (has_recorded_dpm(out.image) && out.image.dotsPerMeterX() > 0 && out.image.dotsPerMeterY() > 0) {
             out.dpi_x = dpm_to_dpi(out.image.dotsPerMeterX());
             out.dpi_y = dpm_to_dpi(out.image.dotsPerMeterY());
@@ -457,6 +486,15 @@ bool load_bytes_with(const QByteArray& data, const QString& extension, QImage& i
         if (reduced != picture.size() && picture.size() == full)
             picture = picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    // To sRGB once, here, for the preview and the full picture alike; only the pixels kept.
+    colour::Description said = decoded.colour;
+    if (said.empty() && exif.adobe_rgb)
+        said = colour::adobe_rgb();
+    if (colour::to_srgb(picture, said) || picture.colorSpace().isValid())
+        picture.setColorSpace(QColorSpace());
+    // The screen shows a preview as it will print: on white paper.
+    if (opt.box.isValid())
+        picture = colour::on_white(picture);
     if (!opt.exif) {
         exif.has_exif = false;
         exif.datetime.clear();
@@ -546,11 +584,19 @@ bool load_pixels(const QString& path, QImage& image, QString* error)
     return load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, nullptr});
 }
 
-bool load_part(const QString& path, const QRect& part, QImage& image, QSize& whole, QString* error)
+bool load_part(const QString& path, const QRect& part, QImage& image, QSize& whole, QString* error, QSize at_least)
 {
     ImageMeta unused;
     QSize full;
-    if (!load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, &full, part}))
+    // The smallest of 1/2, 1/4 and 1/8 that keeps the part at least at_least (a JPEG's DCT
+    // scaling: less to decode and less to filter). libjpeg-turbo has vector code for these
+    // scales only; the others (5/8, 7/8 ...) cost more than the whole decode.
+    int eighths = 8;
+    for (int e : {4, 2, 1})
+        if (at_least.isValid() && qint64(part.width()) * e >= qint64(at_least.width()) * 8 &&
+            qint64(part.height()) * e >= qint64(at_least.height()) * 8)
+            eighths = e;
+    if (!load_file_with(path, image, unused, error, nullptr, LoadOptions{false, {}, &full, part, eighths}))
         return false;
     whole = full;
     return true;
@@ -662,9 +708,10 @@ bool save(const QString& path, const QImage& image, const ImageMeta& meta, QStri
 
     // The whole file is made in memory first, so nothing touches the disk unless it is complete.
     QByteArray data;
+    const QImage picture = keeps_alpha(*type) ? image : colour::on_white(image);
     const bool encoded = type->writer == Writer::Qt
-                             ? encode_qt(image, *type, meta, data, nullptr)
-                             : magick_io::write(image, QLatin1String(type->format), meta.dpi_x, meta.dpi_y, data, nullptr);
+                             ? encode_qt(picture, *type, meta, data, nullptr)
+                             : magick_io::write(picture, QLatin1String(type->format), meta.dpi_x, meta.dpi_y, data, nullptr);
     if (!encoded || (type->exif && meta.has_exif && !exiv2_io::write_exif(data, meta, nullptr)))
         return save_failed(SaveFailure::EncodeFailed, failure, error);
 

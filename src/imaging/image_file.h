@@ -45,8 +45,11 @@ bool read_meta(const QString& path, ImageMeta& meta);
 bool load_pixels(const QString& path, QImage& image, QString* error = nullptr);
 
 // The part of the upright picture that load_pixels() would give, clipped to it, and the whole
-// picture's upright size. A JPEG is decoded only as far as the part needs.
-bool load_part(const QString& path, const QRect& part, QImage& image, QSize& whole, QString* error = nullptr);
+// picture's upright size. A JPEG is decoded only as far as the part needs. With at_least valid,
+// a JPEG part may come reduced by DCT scaling (1/2, 1/4, 1/8) as long as it stays at least
+// that size; its edges then lie within half a reduced pixel of the part's.
+bool load_part(const QString& path, const QRect& part, QImage& image, QSize& whole, QString* error = nullptr,
+               QSize at_least = {});
 
 // A reduced picture for the screen: decoded straight to about the size that fits in box (JPEG
 // through DCT scaling), EXIF orientation applied, never larger than the picture itself; with

@@ -2,6 +2,7 @@
 
 #include "image_file.h"
 #include "photo.h"
+#include "resample.h"
 
 #include <QHideEvent>
 #include <QMouseEvent>
@@ -224,7 +225,7 @@ void ImageView::Resample(int w, int h)
     if (image_size().isEmpty() || w <= 0 || h <= 0 || image_size() == QSize(w, h))
         return;
     detach_photo();
-    QImage scaled = image_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = resample::to_size(image_, QSize(w, h)); // the prints' own filter
     if (scaled.isNull())
         return;
     image_ = std::move(scaled);

@@ -1,9 +1,12 @@
 #include "jpeg_decode.h"
 
+#include "colour.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -136,7 +139,8 @@ int scale_for(QSize full_size, QSize box)
     return 1;
 }
 
-Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out, QRect region)
+Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out, QRect region,
+              int eighths)
 {
     if (!is_jpeg(data, size))
         return Result{LoadFailure::Unsupported, {}, 0, 0};
@@ -150,6 +154,7 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
     guard.pub.output_message = on_output_message;
     // Filled in only after setjmp; kept in memory so a longjmp leaves them readable.
     QImage image;
+    colour::CmykRows cmyk_profile;
     if (setjmp(guard.jump)) {
         jpeg_destroy_decompress(&cinfo);
         result.failure = failure_for(guard);
@@ -159,7 +164,16 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
     guard.progress.pub.progress_monitor = on_progress;
     cinfo.progress = &guard.progress.pub;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // the ICC profile's chunks
     jpeg_read_header(&cinfo, TRUE);
+    {
+        JOCTET* icc = nullptr;
+        unsigned int icc_size = 0;
+        if (jpeg_read_icc_profile(&cinfo, &icc, &icc_size) && icc) {
+            result.icc = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(icc_size));
+            std::free(icc);
+        }
+    }
 
     result.full_size = QSize(int(cinfo.image_width), int(cinfo.image_height));
     if (qint64(cinfo.image_width) * cinfo.image_height > max_pixels) {
@@ -201,14 +215,27 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
     }
     cinfo.scale_num = 1;
     cinfo.scale_denom = (scale_denom == 2 || scale_denom == 4 || scale_denom == 8) ? unsigned(scale_denom) : 1;
-    const QRect whole(0, 0, int(cinfo.image_width), int(cinfo.image_height));
+    const bool by_eighths = cinfo.scale_denom == 1 && eighths >= 1 && eighths < 8;
+    if (by_eighths) {
+        cinfo.scale_num = unsigned(eighths);
+        cinfo.scale_denom = 8;
+    }
+    if (region.isValid())
+        region &= QRect(0, 0, int(cinfo.image_width), int(cinfo.image_height));
+    if (region.isValid() && by_eighths) {
+        // The part's edges at the reduced scale, to the nearest whole pixel.
+        auto at = [&](int v) { return int((qint64(v) * eighths + 4) / 8); };
+        region = QRect(QPoint(at(region.left()), at(region.top())),
+                       QPoint(at(region.left() + region.width()) - 1, at(region.top() + region.height()) - 1));
+    } else if (region.isValid() && cinfo.scale_denom != 1) {
+        region = QRect(); // previews are whole pictures
+    }
+    jpeg_start_decompress(&cinfo);
+    const QRect whole(0, 0, int(cinfo.output_width), int(cinfo.output_height));
     if (region.isValid())
         region &= whole;
-    if (region.isValid() && cinfo.scale_denom != 1)
-        region = QRect(); // parts are cut at full scale only
-    if (region == whole)
+    if (region == whole || region.isEmpty())
         region = QRect();
-    jpeg_start_decompress(&cinfo);
 
     // The rows and columns decoded: the region with a margin, which holds what upsampling
     // near its edges reads; libjpeg widens the columns to whole blocks.
@@ -237,6 +264,9 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
                : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                             JDIMENSION(cinfo.output_width * JDIMENSION(pixel_bytes)), 1);
     const int cut_from = region.isValid() ? region.x() - int(x0) : 0;
+    // Adobe's writers store CMYK inverted and say so by their marker.
+    if (cmyk)
+        cmyk_profile.open(result.icc, cinfo.saw_Adobe_marker);
     if (y0 > 0)
         jpeg_skip_scanlines(&cinfo, y0);
     while (cinfo.output_scanline < y_end) {
@@ -248,7 +278,9 @@ Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels
         }
         jpeg_read_scanlines(&cinfo, row_buffer, 1);
         const JSAMPLE* from = row_buffer[0] + qsizetype(cut_from) * pixel_bytes;
-        if (cmyk)
+        if (cmyk && cmyk_profile.valid())
+            cmyk_profile.convert(from, reinterpret_cast<QRgb*>(image.scanLine(y)), out_size.width());
+        else if (cmyk)
             cmyk_row_to_rgb(from, reinterpret_cast<QRgb*>(image.scanLine(y)), JDIMENSION(out_size.width()));
         else
             std::memcpy(image.scanLine(y), from, size_t(out_size.width()) * size_t(pixel_bytes));

@@ -25,6 +25,7 @@ struct Result {
     QSize full_size;   // as the header records it, before scaling
     double dpi_x = 0;  // JFIF density; 0 when JFIF records none (aspect ratio only)
     double dpi_y = 0;
+    QByteArray icc;    // the embedded ICC profile (APP2); a CMYK one is applied already
 };
 
 bool is_jpeg(const uchar* data, size_t size);
@@ -33,14 +34,16 @@ bool is_jpeg(const uchar* data, size_t size);
 // smallest picture that still fills box at that fit. An empty box means full size.
 int scale_for(QSize full_size, QSize box);
 
-// Decodes data at 1/scale_denom (1, 2, 4, 8) into Format_RGB32 (colour, CMYK converted the way
-// Qt's reader does) or Format_Grayscale8. Pixels as Qt's JPEG reader gives them at full size.
+// Decodes data at 1/scale_denom (1, 2, 4, 8) into Format_RGB32 (colour; CMYK through its embedded
+// profile, without one the way Qt's reader does) or Format_Grayscale8. Pixels as Qt's JPEG reader gives them at full size.
 // No EXIF orientation is applied. On failure out is untouched.
 // With a region (pixels as stored, at full scale), out holds only that part, clipped to the
 // picture: the same pixels the whole decode holds there. Rows above it and columns beside it are
 // only entropy-decoded, so a crop costs a fraction of the whole picture's time and memory. The
 // rest of the file is still read to its end, so damage anywhere in it refuses the file.
+// eighths 1..7 (with scale_denom 1) decodes at eighths/8 by DCT scaling, a region included: out
+// then holds the region's part at that scale, its edges at the nearest whole pixels.
 Result decode(const uchar* data, size_t size, int scale_denom, qint64 max_pixels, QImage& out,
-              QRect region = {});
+              QRect region = {}, int eighths = 8);
 
 } // namespace jpeg_decode

@@ -1,5 +1,6 @@
 #include "pdf_sheets.h"
 
+#include "colour.h"
 #include "image_file.h"
 #include "print_sheet.h"
 
@@ -82,13 +83,16 @@ bool write(const QString& path, int count, const std::function<Page(int)>& page_
     WholeWrites device(file);
     QPdfWriter writer(&device);
     writer.setCreator(QStringLiteral("Vesmark"));
+    // PDF/A-1b carries an sRGB output intent: the lab reads the pictures as the sRGB they are.
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setResolution(device_dpi);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
     for (int i = 0; i < count; ++i) {
         if (progress)
             progress(i);
-        const Page page = page_at(i);
+        Page page = page_at(i);
+        page.image = colour::on_white(page.image);
         if (page.image.isNull()) {
             set_error(error, QStringLiteral("нет изображения для сохранения"));
             file.cancelWriting();

@@ -381,18 +381,21 @@ const QImage& Photo::full() const
     return full_;
 }
 
-QImage Photo::render(const Snapshot& s, QString* error)
+QImage Photo::render(const Snapshot& s, QString* error, QSize at_least)
 {
     QImage cut;
     QSize whole;
     QString why;
     // Only the framed part is decoded: a crop costs less time and memory than the whole.
-    if (!image_file::load_part(s.source, s.frame.rect, cut, whole, &why)) {
+    const QSize wanted = s.frame.quarters % 2 ? at_least.transposed() : at_least;
+    if (!image_file::load_part(s.source, s.frame.rect, cut, whole, &why, wanted)) {
         if (error)
             *error = why;
         return {};
     }
-    if (whole != s.source_size || cut.size() != s.frame.rect.size()) {
+    const bool reduced = wanted.isValid() && cut.size() != s.frame.rect.size() && cut.width() >= wanted.width() &&
+                         cut.height() >= wanted.height() && cut.width() < s.frame.rect.width();
+    if (whole != s.source_size || (cut.size() != s.frame.rect.size() && !reduced)) {
         if (error)
             *error = QStringLiteral("файл изменился после загрузки");
         return {};

@@ -59,8 +59,9 @@ public:
         PhotoFrame frame;
     };
     Snapshot snapshot() const { return {source_, source_size_, frame_}; }
-    // Thread-safe, touches no cache and no widget.
-    static QImage render(const Snapshot& snapshot, QString* error);
+    // Thread-safe, touches no cache and no widget. With at_least valid (a print's needs, in the
+    // edited picture's orientation) the picture may come reduced, never below at_least.
+    static QImage render(const Snapshot& snapshot, QString* error, QSize at_least = {});
 
 private:
     void edits_changed();

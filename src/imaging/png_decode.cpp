@@ -12,7 +12,7 @@ namespace {
 
 const uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// Text, profiles and the like are of no use here; their chunks are skipped (CRC still checked)
+// Text and the like are of no use here; their chunks are skipped (CRC still checked)
 // and never allocated.
 constexpr size_t chunk_memory_cap = 8 << 20;
 
@@ -100,6 +100,34 @@ void read_shrunk(png_structp png, int height, int factor, png_bytep row, quint32
     }
 }
 
+// What the file says of its colours: a profile first; an sRGB chunk means sRGB whatever else is
+// there; otherwise gamma and primaries.
+colour::Description colour_of(png_structp png, png_infop info)
+{
+    colour::Description d;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length > 0) {
+        d.icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+        return d;
+    }
+    int intent = 0;
+    if (png_get_sRGB(png, info, &intent))
+        return d;
+    double gamma = 0;
+    if (png_get_gAMA(png, info, &gamma) && gamma > 0.01 && gamma < 10) {
+        d.has_curve = true;
+        d.curve = colour::Curve::Gamma;
+        d.gamma = 1.0 / gamma;
+    }
+    auto& xy = d.primaries;
+    if (png_get_cHRM(png, info, &xy[6], &xy[7], &xy[0], &xy[1], &xy[2], &xy[3], &xy[4], &xy[5]))
+        d.has_primaries = xy[7] > 0 && xy[1] > 0 && xy[3] > 0 && xy[5] > 0;
+    return d;
+}
+
 } // namespace
 
 bool is_png(const uchar* data, size_t size)
@@ -181,7 +209,7 @@ Result decode(const uchar* data, size_t size, qint64 max_pixels, QImage& out, QS
     png_set_chunk_cache_max(png, 128);
     png_set_user_limits(png, 1'000'000, 1'000'000);
     png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
-    static const png_byte unused[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0pCAL\0sCAL\0hIST\0tIME\0eXIf\0";
+    static const png_byte unused[] = "iTXt\0tEXt\0zTXt\0sPLT\0pCAL\0sCAL\0hIST\0tIME\0eXIf\0";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused, int(sizeof(unused) / 5));
 
@@ -244,6 +272,7 @@ Result decode(const uchar* data, size_t size, qint64 max_pixels, QImage& out, QS
         result.dpm_x = int(std::min<png_uint_32>(res_x, 0x7FFFFFFF));
         result.dpm_y = int(std::min<png_uint_32>(res_y, 0x7FFFFFFF));
     }
+    result.colour = colour_of(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     if (guard.corrupt)
         return Result{LoadFailure::Damaged, 0, 0};

@@ -4,6 +4,7 @@
 // the declared length first), a missing end chunk, or picture data too short to inflate to the
 // declared size refuse it. While decoding, a bad CRC or a bad zlib checksum refuses it, and the
 // memory for ancillary chunks is capped. Thread-safe: no state outside the call.
+#include "colour.h"
 #include "load_failure.h"
 
 #include <QImage>
@@ -15,6 +16,7 @@ struct Result {
     int dpm_x = 0; // pHYs in dots per metre; 0 when none
     int dpm_y = 0;
     QSize size; // of the whole picture as stored
+    colour::Description colour; // iCCP, or gAMA and cHRM; empty for sRGB or nothing said
 };
 
 bool is_png(const uchar* data, size_t size);

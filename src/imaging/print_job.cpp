@@ -1,6 +1,8 @@
 #include "print_job.h"
 
+#include "colour.h"
 #include "formats.h"
+#include "resample.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -12,9 +14,9 @@ QImage make_print(const QImage& photo, int code, const QString& text, const std:
     if (photo.isNull())
         return {};
     const QSize size = print_size_for(photo.size(), code);
-    QImage print = size == photo.size() || size.isEmpty()
-                       ? photo
-                       : photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A print lies on white paper wherever the photo is transparent.
+    const QImage flat = colour::on_white(photo);
+    QImage print = size == flat.size() || size.isEmpty() ? flat : resample::to_size(flat, size);
     if (stamp && !text.isEmpty())
         draw_stamp(print, text, *stamp);
     return print;

@@ -14,8 +14,9 @@
 // in *error when it cannot.
 using PictureSource = std::function<QImage(QString* error)>;
 
-// The print of photo at format code: scaled to its print size (smooth, proportions not kept),
-// then, when stamp holds settings and text is not empty, stamped at its lower left.
+// The print of photo at format code: on white paper, scaled to its print size (Lanczos 3 in
+// linear light; a photo already at print size is copied), then, when stamp holds settings and
+// text is not empty, stamped at its lower left.
 QImage make_print(const QImage& photo, int code, const QString& text, const std::optional<StampSettings>& stamp);
 
 // A quarter turn counter-clockwise, exact.

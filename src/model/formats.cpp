@@ -3,13 +3,12 @@
 namespace {
 const PrintFormat rows[format_count] = {
     {1, "143x100", {1689, 1181}, 4, "4x143x100", "[143x100]", QStringLiteral("Свободных мест 143х100:"),
-     "/templates/template_a4_v1.png", 0.7, 1.43},
+     "/templates/template_a4_v1.png"},
     {2, "150x100", {1772, 1181}, 3, "3x150x100", "[150x100]", QStringLiteral("Свободных мест 150х100:"),
-     "/templates/template_a4_v2.png", 0.67, 1.5},
+     "/templates/template_a4_v2.png"},
     {3, "200x140", {2362, 1654}, 2, "2x200x140", "[200x140]", QStringLiteral("Свободных мест 140х200:"),
-     "/templates/template_a4_v3.png", 0.7, 1.42},
-    {4, "287x200", {3388, 2360}, 1, "1x200x287", "[287x200]", QString(), "/templates/template_a4_v4.png", 0.7,
-     1.43},
+     "/templates/template_a4_v3.png"},
+    {4, "287x200", {3388, 2360}, 1, "1x200x287", "[287x200]", QString(), "/templates/template_a4_v4.png"},
 };
 } // namespace
 
@@ -25,7 +24,8 @@ double selection_ratio(int code, Orientation orientation)
     const PrintFormat* f = format_row(code);
     if (!f)
         return 0;
-    return orientation == Orientation::Horizontal ? f->ratio_horizontal : f->ratio_vertical;
+    const double across = f->print_size.width(), down = f->print_size.height();
+    return orientation == Orientation::Horizontal ? down / across : across / down;
 }
 
 QSize print_size_for(QSize image, int code)

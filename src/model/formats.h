@@ -14,8 +14,6 @@ struct PrintFormat {
     QString export_label;    // inserted into exported file names
     QString free_label;      // free-places label on the main window (Cyrillic х); empty for 4
     QString template_file;   // appended to the executable's folder
-    double ratio_horizontal; // selection height / width
-    double ratio_vertical;
 };
 
 constexpr int format_count = 4;
@@ -26,7 +24,8 @@ constexpr int sheet_dpi = 300;
 // The row of a format code 1..4, nullptr for any other code.
 const PrintFormat* format_row(int code);
 
-// Selection aspect ratio of a format and frame orientation (0 for an unknown code).
+// Selection aspect ratio (height / width) of a format and frame orientation: exactly the print's
+// pixel size, so a print is scaled by one factor across and down (0 for an unknown code).
 double selection_ratio(int code, Orientation orientation);
 
 // The size an image of this size takes after print-size scaling (the resize rule):

@@ -26,8 +26,3 @@ QPoint stamp_origin(int print_height, int mm_x, int mm_y, int cell_height)
 {
     return {stamp_mm_to_px(mm_x), print_height - (stamp_mm_to_px(mm_y) + cell_height)};
 }
-
-QList<QPoint> stamp_ring_offsets(int i)
-{
-    return {{i, i}, {-i, -i}, {-i, i}, {i, -i}, {i, 0}, {-i, 0}, {0, i}, {0, -i}};
-}

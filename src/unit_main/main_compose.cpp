@@ -32,10 +32,10 @@
 #include <memory>
 #include <vector>
 
-std::function<PictureSource(const PhotoPage*)>& picture_source_of()
+std::function<PictureSource(const PhotoPage*, int code)>& picture_source_of()
 {
-    static std::function<PictureSource(const PhotoPage*)> source = [](const PhotoPage* page) {
-        return page->full_picture_source();
+    static std::function<PictureSource(const PhotoPage*, int)> source = [](const PhotoPage* page, int code) {
+        return page->full_picture_source(print_size_for(page->view()->image_size(), code) * 2);
     };
     return source;
 }
@@ -280,8 +280,8 @@ void Tform_main::SpeedButton5Click()
         for (const SheetPlacement& placement : sheet.placements) {
             PhotoPage* p = page(order().index_of(placement.photo));
             ComposeJob job;
-            job.source = picture_source_of()(p);
             job.code = sheet.code;
+            job.source = picture_source_of()(p, sheet.code);
             job.caption = p->caption();
             job.stamp = placement.stamp;
             jobs.push_back(std::move(job));

@@ -54,9 +54,9 @@ void Tform_main::SpeedButton7Click()
         if (!format)
             continue;
         ExportJob job;
-        job.source = picture_source_of()(p);
         job.code = p->tag();
         job.photo = p->id();
+        job.source = picture_source_of()(p, job.code);
         job.n = unsigned(i) + 1;
         job.stamp = stamp_text(p->caption());
         job.meta.has_exif = true;

@@ -114,11 +114,11 @@ bool PhotoPage::undo_edit()
     return true;
 }
 
-std::function<QImage(QString* error)> PhotoPage::full_picture_source() const
+std::function<QImage(QString* error)> PhotoPage::full_picture_source(QSize at_least) const
 {
     if (const auto& photo = view_->photo()) {
         const Photo::Snapshot snapshot = photo->snapshot();
-        return [snapshot](QString* error) { return Photo::render(snapshot, error); };
+        return [snapshot, at_least](QString* error) { return Photo::render(snapshot, error, at_least); };
     }
     const QImage picture = view_->image(); // plain pixels: shared, never written
     return [picture](QString* error) {

@@ -46,8 +46,9 @@ public:
     void restore_state(int code, bool poor_resolution);
 
     // The full-resolution picture as it is now (source, orientation, edits taken at the time
-    // of the call), rendered on any thread; null with a Russian reason on failure.
-    std::function<QImage(QString* error)> full_picture_source() const;
+    // of the call), rendered on any thread; null with a Russian reason on failure. A print
+    // passes at_least: the picture may then come reduced to no less than that.
+    std::function<QImage(QString* error)> full_picture_source(QSize at_least = {}) const;
 
 signals:
     void changed(); // caption, format code or mark
