@@ -4,6 +4,7 @@
 
 #include "formats.h"
 #include "order.h"
+#include "paper_stats.h"
 #include "sheet_plan.h"
 
 namespace {
@@ -66,6 +67,10 @@ private slots:
     void plan();
     void plan_turns_and_stamps();
     void plan_leaves_out_failed_photos_without_holes();
+    void copies_are_prints_of_their_own_data();
+    void copies_are_prints_of_their_own();
+    void summary_data();
+    void summary();
 };
 
 void TestOrder::steps_data()
@@ -258,6 +263,73 @@ void TestOrder::plan_leaves_out_failed_photos_without_holes()
     QCOMPARE(plan.sheets[0].placements.size(), 4);
     QCOMPARE(plan.sheets[0].placements[1].photo, quint64(4));
     QCOMPARE(plan.sheets[0].placements[1].slot, 1);
+}
+
+void TestOrder::copies_are_prints_of_their_own_data()
+{
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QList<int>>("copies");
+    QTest::addColumn<QString>("sheets");
+    QTest::addColumn<QList<int>>("print_codes");
+
+    QTest::newRow("three and two of 1") << QList<int>{1, 1} << QList<int>{3, 2} << "1:1,1,1,2 1:2"
+                                        << QList<int>{1, 1, 1, 1, 1};
+    QTest::newRow("copies of an unprocessed photo") << QList<int>{0, 3} << QList<int>{5, 2} << "3:2,2"
+                                                    << QList<int>{0, 3, 3};
+    QTest::newRow("mixed") << QList<int>{2, 4, 2} << QList<int>{2, 2, 1} << "2:1,1,3 4:2 4:2"
+                           << QList<int>{2, 2, 4, 4, 2};
+    QTest::newRow("clamped") << QList<int>{4} << QList<int>{0} << "4:1" << QList<int>{4};
+}
+
+void TestOrder::copies_are_prints_of_their_own()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(QList<int>, copies);
+    QFETCH(QString, sheets);
+    QFETCH(QList<int>, print_codes);
+
+    Order o;
+    fill(o, int(codes.size()));
+    for (int i = 0; i < codes.size(); ++i) {
+        o.set_code(o.at(i).id, codes[i]);
+        o.set_copies(o.at(i).id, copies[i]);
+        QVERIFY(o.at(i).copies >= 1 && o.at(i).copies <= Order::max_copies);
+    }
+    const SheetPlan plan = plan_sheets(o.photos(), PlanOptions{});
+    QStringList got;
+    for (const PlannedSheet& s : plan.sheets) {
+        QStringList list;
+        for (const SheetPlacement& p : s.placements)
+            list << QString::number(p.photo);
+        got << QString::number(s.code) + QLatin1Char(':') + list.join(QLatin1Char(','));
+    }
+    QCOMPARE(got.join(QLatin1Char(' ')), sheets);
+    QCOMPARE(o.print_codes(), print_codes);
+    o.set_copies(o.at(0).id, 1000);
+    QCOMPARE(o.at(0).copies, Order::max_copies);
+}
+
+void TestOrder::summary_data()
+{
+    QTest::addColumn<QList<int>>("codes"); // print codes
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty") << QList<int>{} << "";
+    QTest::newRow("one print") << QList<int>{1} << "143x100: 1 отпечаток, 1 лист";
+    QTest::newRow("few") << QList<int>{2, 2, 2, 2} << "150x100: 4 отпечатка, 2 листа";
+    QTest::newRow("many and unprocessed")
+        << QList<int>{1, 1, 1, 1, 1, 0, 0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}
+        << "143x100: 5 отпечатков, 2 листа\n287x200: 11 отпечатков, 11 листов\nНе обработано: 2 фотографии";
+    QList<int> many(21, 3);
+    many << 0;
+    QTest::newRow("21 and one unprocessed") << many << "200x140: 21 отпечаток, 11 листов\nНе обработано: 1 фотография";
+}
+
+void TestOrder::summary()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(QString, text);
+    QCOMPARE(order_summary(paper_stats(codes)), text);
 }
 
 QTEST_GUILESS_MAIN(TestOrder)

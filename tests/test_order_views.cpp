@@ -1,9 +1,13 @@
 // The windows as views of the order: after every command the tabs and the thumbnails say what
 // the order says; photos come in while the operator works; deletions come back with Ctrl+Z;
 // closing asks while work is unprinted; folders, the file dialog and a second start add photos.
+#include "format_pictures.h"
 #include "forms.h"
 #include "image_file.h"
 #include "instance_link.h"
+#include "order_journal.h"
+#include "run_folder.h"
+#include "unit_layout.h"
 #include "test_support.h"
 #include "unit_thumb.h"
 
@@ -98,6 +102,7 @@ private slots:
     void folder_gives_its_photos_in_name_order();
     void file_dialog_adds_photos();
     void second_start_hands_its_files_over();
+    void copies_by_keys_reach_sheets_journal_and_files();
 };
 
 void TestOrderViews::views_follow_the_order_data()
@@ -353,6 +358,57 @@ void TestOrderViews::second_start_hands_its_files_over()
     QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QLocalSocket::UnconnectedState, 5000);
     QCOMPARE(form_main->page_count(), 2);
     QVERIFY(script.messages.isEmpty());
+}
+
+void TestOrderViews::copies_by_keys_reach_sheets_journal_and_files()
+{
+    ScriptedDialogs script;
+    form_main->show();
+    form_main->WMDropFiles(photos_.mid(0, 2));
+    crop_current(1);
+    QTest::keyClick(form_main, Qt::Key_PageDown);
+    crop_current(1);
+    QTest::keyClick(form_main, Qt::Key_Home);
+    QTest::keyClick(form_main, Qt::Key_Plus);
+    QTest::keyClick(form_main, Qt::Key_Equal); // "+" without Shift
+    QVERIFY2(form_main->status_text().contains(QLatin1Char('3')), qPrintable(form_main->status_text()));
+    QTest::keyClick(form_main, Qt::Key_PageDown);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(form_main, Qt::Key_Minus); // never below one
+    QTest::keyClick(form_main, Qt::Key_Plus);
+    QCOMPARE(form_main->order().at(0).copies, 3);
+    QCOMPARE(form_main->order().at(1).copies, 2);
+    check_views();
+    // The tab shows the mark; the counters and the summary count every print.
+    QVERIFY(form_main->SPages->tabIcon(0).pixmap(15, 21).toImage() !=
+            QIcon(image_list()[1]).pixmap(15, 21).toImage());
+    QCOMPARE(form_main->paper_total->text(), QStringLiteral("2"));
+    QCOMPARE(form_main->order_summary_label->text(), QStringLiteral("143x100: 5 отпечатков, 2 листа"));
+    QCOMPARE(form_main->maket_1_check->text(), QStringLiteral("143x100 (5)"));
+    // Kept in the journal.
+    form_main->flush_journal();
+    const auto journal = order_journal::read(run_folder::path());
+    QVERIFY(journal);
+    QCOMPARE(journal->photos[0].copies, 3);
+    QCOMPARE(journal->photos[1].copies, 2);
+    // Composed: five prints, the copies of a photo one after the other.
+    QList<QList<quint64>> on_sheets;
+    script.on_modal = [&](QWidget*) {
+        for (int i = 0; i < form_layout->sheet_count(); ++i)
+            on_sheets << form_layout->sheet_photos(i);
+    };
+    form_main->SpeedButton5Click();
+    const quint64 a = form_main->order().at(0).id, b = form_main->order().at(1).id;
+    QCOMPARE(on_sheets, (QList<QList<quint64>>{{a, a, a, b}, {b}}));
+    // Exported: one file a photo, the count in its name.
+    QVERIFY(QDir().mkpath(dir_.filePath("copies")));
+    script.save_answers << dir_.filePath("copies/print.jpg");
+    form_main->SpeedButton7Click();
+    const QStringList files = QDir(dir_.filePath("copies")).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(files, (QStringList{QStringLiteral("print[143x100]_x2-0002.jpg"),
+                                 QStringLiteral("print[143x100]_x3-0001.jpg")}));
+    QVERIFY2(script.messages.isEmpty(), qPrintable(script.messages.join('|')));
 }
 
 QTEST_MAIN(TestOrderViews)

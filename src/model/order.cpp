@@ -41,6 +41,16 @@ QList<int> Order::codes() const
     return codes;
 }
 
+QList<int> Order::print_codes() const
+{
+    QList<int> codes;
+    codes.reserve(photos_.size());
+    for (const OrderEntry& p : photos_)
+        for (int k = 0; k < (p.processed() ? p.copies : 1); ++k)
+            codes << p.code;
+    return codes;
+}
+
 void Order::reindex(int from)
 {
     for (int i = std::max(0, from); i < size(); ++i)
@@ -157,6 +167,16 @@ void Order::set_code(quint64 id, int code)
     if (!p || p->code == code)
         return;
     p->code = code;
+    emit changed(id);
+}
+
+void Order::set_copies(quint64 id, int copies)
+{
+    OrderEntry* p = find_mut(id);
+    copies = std::clamp(copies, 1, max_copies);
+    if (!p || p->copies == copies)
+        return;
+    p->copies = copies;
     emit changed(id);
 }
 

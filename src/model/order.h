@@ -24,6 +24,7 @@ struct OrderEntry {
     };
     QList<Before> before_crops;
     QString origin; // the file as it was dropped; empty for a photo of a restored order
+    int copies = 1; // prints of it the customer ordered
 
     QString name() const;    // the caption's file name part
     QString comment() const; // the caption's comment part
@@ -43,6 +44,9 @@ public:
     const OrderEntry* find(quint64 id) const;
     const QList<OrderEntry>& photos() const { return photos_; }
     QList<int> codes() const;
+    // The format code of every print, copies counted (an unprocessed photo counts once, as 0):
+    // what the paper counters and the summary count.
+    QList<int> print_codes() const;
 
     // The photo shown; 0 when none.
     quint64 current() const { return current_; }
@@ -71,6 +75,8 @@ public:
 
     void set_caption(quint64 id, const QString& caption);
     void set_code(quint64 id, int code); // a code set directly (no crop): no undo history
+    static constexpr int max_copies = 99;
+    void set_copies(quint64 id, int copies); // kept within 1..max_copies
     // A crop was made: the photo takes code and mark and remembers the old ones.
     void crop_done(quint64 id, int code, bool poor_resolution);
     // The photo's last crop was undone; crops_left says whether any crop remains among its

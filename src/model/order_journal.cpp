@@ -85,6 +85,8 @@ QByteArray to_json(const OrderJournal& journal)
                       {QStringLiteral("poor"), p.poor_resolution}};
         if (p.bytes >= 0)
             o.insert(QStringLiteral("bytes"), double(p.bytes));
+        if (p.copies != 1)
+            o.insert(QStringLiteral("copies"), p.copies);
         photos.append(o);
     }
     QJsonObject root{{QStringLiteral("version"), 1},
@@ -131,6 +133,7 @@ JournalReading parse(const QByteArray& bytes)
         p.caption = o.value(QStringLiteral("caption")).toString();
         p.tag = o.value(QStringLiteral("tag")).toInt(-1);
         p.poor_resolution = o.value(QStringLiteral("poor")).toBool();
+        p.copies = o.value(QStringLiteral("copies")).toInt(1);
         const QJsonValue bytes_value = o.value(QStringLiteral("bytes"));
         p.bytes = bytes_value.isDouble() && bytes_value.toDouble() >= 0 ? qint64(bytes_value.toDouble()) : -1;
         const auto edits = edits_from_json(o.value(QStringLiteral("edits")));
@@ -143,6 +146,8 @@ JournalReading parse(const QByteArray& bytes)
             reason = QStringLiteral("копия файла указана в журнале дважды");
         else if (p.tag < 0 || p.tag > 4)
             reason = QStringLiteral("неизвестный формат печати");
+        else if (p.copies < 1 || p.copies > 99)
+            reason = QStringLiteral("недопустимое число копий");
         else if (!edits)
             reason = QStringLiteral("недопустимая правка (поворот или кадрирование)");
         if (valid_copy_name(p.copy))

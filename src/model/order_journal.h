@@ -16,6 +16,7 @@ struct JournalPhoto {
     PhotoEdits edits; // turns and crops after the file's own orientation
     bool poor_resolution = false; // cropped too coarse for its print: marked on tab and thumbnail
     qint64 bytes = -1; // size of the copy; -1 when not recorded
+    int copies = 1;    // prints ordered of it
 
     bool operator==(const JournalPhoto&) const = default;
 };

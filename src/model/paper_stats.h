@@ -12,3 +12,10 @@ struct PaperStats {
 };
 
 PaperStats paper_stats(const QList<int>& codes);
+
+// The order before composing, one line a format in use and one for photos not yet processed:
+// "150x100: 40 отпечатков, 14 листов". Empty for an empty order.
+QString order_summary(const PaperStats& stats);
+
+// A count with its Russian noun form: 1 лист, 2 листа, 5 листов (one, few, many).
+QString russian_count(int n, const QString& one, const QString& few, const QString& many);

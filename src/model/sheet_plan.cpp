@@ -3,6 +3,8 @@
 #include "caption.h"
 #include "formats.h"
 
+#include <algorithm>
+
 int SheetPlan::prints() const
 {
     int n = 0;
@@ -23,17 +25,20 @@ SheetPlan plan_sheets(const QList<OrderEntry>& photos, const PlanOptions& option
         for (const OrderEntry& p : photos) {
             if (p.code != code || options.leave_out.contains(p.id))
                 continue;
-            if (next == 0)
-                plan.sheets.append(PlannedSheet{code, {}});
             SheetPlacement placement;
             placement.photo = p.id;
-            placement.slot = next;
-            placement.at = format_slots[next];
-            if (size_of)
-                placement.turn = needs_turn(print_size_for(size_of(p.id), code), placement.at.portrait);
             placement.stamp = stamp_text(p.caption);
-            plan.sheets.last().placements.append(placement);
-            next = (next + 1) % int(format_slots.size());
+            const QSize print = size_of ? print_size_for(size_of(p.id), code) : QSize();
+            // Each copy is a print of its own, the copies of a photo one after the other.
+            for (int copy = 0; copy < std::max(1, p.copies); ++copy) {
+                if (next == 0)
+                    plan.sheets.append(PlannedSheet{code, {}});
+                placement.slot = next;
+                placement.at = format_slots[next];
+                placement.turn = print.isValid() && needs_turn(print, placement.at.portrait);
+                plan.sheets.last().placements.append(placement);
+                next = (next + 1) % int(format_slots.size());
+            }
         }
     }
     return plan;

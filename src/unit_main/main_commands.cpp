@@ -85,6 +85,18 @@ void Tform_main::delete_photo(int photo_number)
         remove_photos({p->id()});
 }
 
+void Tform_main::change_copies(int by)
+{
+    PhotoPage* p = current_page();
+    if (!p)
+        return;
+    order().set_copies(p->id(), order().at(p->index()).copies + by);
+    const int n = order().at(p->index()).copies;
+    refresh_thumb(p->view()); // drawn anew: a mark for fewer copies must go
+    get_stat();
+    set_status(QStringLiteral("Копий этой фотографии: %1 (клавиши + и -)").arg(n));
+}
+
 void Tform_main::undo_last_edit()
 {
     PhotoPage* p = current_page();
@@ -150,6 +162,13 @@ void Tform_main::FormKeyDown(int key)
         break;
     case Qt::Key_Insert:
         bbb_set_commentClick();
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // "+" without Shift
+        change_copies(+1);
+        break;
+    case Qt::Key_Minus:
+        change_copies(-1);
         break;
     default:
         break;

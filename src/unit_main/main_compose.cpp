@@ -271,13 +271,16 @@ void Tform_main::SpeedButton5Click()
     };
     SheetPlan plan = plan_sheets(order().photos(), options, size_of);
 
-    // The jobs in plan order, and the visits of the passes (format by format over the whole
-    // order): the memory guard runs at every visit, a job or not.
+    // One job a photo, in plan order (its copies share the print), and the visits of the
+    // passes (format by format over the whole order): the memory guard runs at every visit, a
+    // job or not.
     std::vector<ComposeJob> jobs;
     QList<quint64> job_photo;
     QHash<quint64, int> job_of;
     for (const PlannedSheet& sheet : plan.sheets)
         for (const SheetPlacement& placement : sheet.placements) {
+            if (job_of.contains(placement.photo))
+                continue;
             PhotoPage* p = page(order().index_of(placement.photo));
             ComposeJob job;
             job.code = sheet.code;
@@ -295,14 +298,14 @@ void Tform_main::SpeedButton5Click()
         for (const OrderEntry& p : order().photos())
             visits.push_back(p.code == code ? job_of.value(p.id, -1) : -1);
     }
-    // Where each photo goes in the plan: a photo that cannot be read is left out and the plan
-    // made again, so the prints after it close up (no hole where it would have gone).
-    QHash<quint64, QPair<int, int>> where; // sheet, placement
+    // Where each photo's prints go in the plan: a photo that cannot be read is left out and the
+    // plan made again, so the prints after it close up (no hole where it would have gone).
+    QHash<quint64, QList<QPair<int, int>>> where; // sheet, placement
     const auto locate = [&] {
         where.clear();
         for (int s = 0; s < plan.sheets.size(); ++s)
             for (int k = 0; k < plan.sheets[s].placements.size(); ++k)
-                where.insert(plan.sheets[s].placements[k].photo, {s, k});
+                where[plan.sheets[s].placements[k].photo].append({s, k});
     };
     locate();
 
@@ -337,18 +340,19 @@ void Tform_main::SpeedButton5Click()
             plan = plan_sheets(order().photos(), options, size_of);
             locate();
         } else {
-            const auto [s, placement_index] = where.value(job_photo[k]);
-            const PlannedSheet& sheet = plan.sheets[s];
-            const SheetPlacement& placement = sheet.placements[placement_index];
-            if (s >= opened) {
-                form_layout->add_sheet(format_row(sheet.code)->sheet_caption, sheet.code); // made current
-                run.open_sheet(sheet.code, form_layout->sheet_count() - 1);
-                opened = s + 1;
+            for (const auto& [s, placement_index] : where.value(job_photo[k])) {
+                const PlannedSheet& sheet = plan.sheets[s];
+                const SheetPlacement& placement = sheet.placements[placement_index];
+                if (s >= opened) {
+                    form_layout->add_sheet(format_row(sheet.code)->sheet_caption, sheet.code); // made current
+                    run.open_sheet(sheet.code, form_layout->sheet_count() - 1);
+                    opened = s + 1;
+                }
+                form_layout->add_sheet_photo(first_tab + s, placement.photo);
+                run.place(print, placement.at, placement.turn); // shared, never written
+                if (placement_index == sheet.placements.size() - 1)
+                    run.close_sheet();
             }
-            form_layout->add_sheet_photo(first_tab + s, placement.photo);
-            run.place(std::move(print), placement.at, placement.turn);
-            if (placement_index == sheet.placements.size() - 1)
-                run.close_sheet();
         }
         run_progress->step(++done);
     }

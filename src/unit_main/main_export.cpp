@@ -65,7 +65,11 @@ void Tform_main::SpeedButton7Click()
         job.meta.exif_datetime_original = job.meta.exif_datetime; // one date in both fields
         job.meta.dpi_x = sheet_dpi;
         job.meta.dpi_y = sheet_dpi;
-        job.file = series_file_name(name.folder, name.base, format->export_label, job.n, name.extension);
+        // One file a photo; the prints ordered are in its name when there are more.
+        const int copies = order().at(i).copies;
+        const QString label = copies > 1 ? format->export_label + QStringLiteral("_x%1").arg(copies)
+                                         : format->export_label;
+        job.file = series_file_name(name.folder, name.base, label, job.n, name.extension);
         jobs.push_back(std::move(job));
     }
     const int total = int(jobs.size());

@@ -328,6 +328,7 @@ quint64 Tform_main::add_source(const QString& path, PhotoSource source, const st
         }
         id = add_photo(copy, entry->caption, photo);
         order().restore_state(id, entry->tag, entry->poor_resolution);
+        order().set_copies(id, entry->copies);
         intake().restored_copies.insert(entry->copy);
     } else {
         const QString comment = intake_comment(photo->meta().exif_datetime_original, QDateTime::currentDateTime());

@@ -94,8 +94,10 @@ void Tform_main::write_journal()
             continue;
         if (entry.id == order().current())
             journal.current = int(journal.photos.size());
-        journal.photos.append(JournalPhoto{QFileInfo(photo->source()).fileName(), entry.caption, entry.code,
-                                           photo->edits(), entry.poor_resolution});
+        JournalPhoto kept{QFileInfo(photo->source()).fileName(), entry.caption, entry.code, photo->edits(),
+                          entry.poor_resolution};
+        kept.copies = entry.copies;
+        journal.photos.append(kept);
     }
     journal.photos.append(journal_entries_coming());
     journal.settings = window_settings();

@@ -127,7 +127,7 @@ bool in_keyboard_map(int key)
     switch (key) {
     case Qt::Key_Space: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_PageUp: case Qt::Key_PageDown:
     case Qt::Key_End: case Qt::Key_Home: case Qt::Key_Delete: case Qt::Key_F5: case Qt::Key_F6: case Qt::Key_F7:
-    case Qt::Key_Insert:
+    case Qt::Key_Insert: case Qt::Key_Plus: case Qt::Key_Equal: case Qt::Key_Minus:
         return true;
     default:
         return false;
@@ -377,6 +377,11 @@ QWidget* Tform_main::build_right_panel()
         g3->addWidget(rows[r][0], r, 0);
         g3->addWidget(rows[r][1], r, 1);
     }
+    // The order at a glance before composing: prints (copies counted) and sheets per format.
+    order_summary_label = named(new QLabel, "order_summary_label");
+    order_summary_label->setWordWrap(true);
+    order_summary_label->setStyleSheet(QStringLiteral("color: #404040;"));
+    g3->addWidget(order_summary_label, 4, 0, 1, 2);
     v->addWidget(GroupBox3);
 
     GroupBox2 = bold_group(QStringLiteral(" Действия с текущим фото: "), "GroupBox2");

@@ -9,7 +9,7 @@
 
 void Tform_main::get_stat()
 {
-    const PaperStats s = paper_stats(page_codes());
+    const PaperStats s = paper_stats(order().print_codes());
     QToolButton* buttons[] = {maket_1_check, maket_2_check, maket_3_check, maket_4_check};
     for (int code = 1; code <= format_count; ++code)
         buttons[code - 1]->setText(format_button_caption(code, s.count[code]));
@@ -20,6 +20,8 @@ void Tform_main::get_stat()
         free_labels[code - 1]->setText(QString::number(s.free[code]));
         frames[code - 1]->setVisible(s.free[code] > 0);
     }
+    order_summary_label->setText(order_summary(s));
+    SpeedButton5->setToolTip(order_summary(s));
     set_status(s.all_processed() ? QStringLiteral("Все фотографии обработаны") : QString());
     update_position();
     update_guide();

@@ -36,6 +36,7 @@ void PhotoPage::show_entry(const OrderEntry& entry)
     caption_ = entry.caption;
     tag_ = entry.code;
     resolution_warning_ = entry.poor_resolution;
+    copies_ = entry.copies;
     refresh_tab();
 }
 
@@ -70,8 +71,10 @@ void PhotoPage::refresh_tab()
     tabs_->setTabText(i, tab_text(caption_, tabs_->tabBar()->font()).replace('&', QLatin1String("&&")));
     tabs_->setTabToolTip(i, resolution_warning_ ? caption_ + QLatin1Char('\n') + low_resolution_tip : caption_);
     const auto& icons = image_list();
-    if (tag_ >= 0 && tag_ < icons.size())
-        tabs_->setTabIcon(i, QIcon(resolution_warning_ ? warning_marked(icons[tag_]) : icons[tag_]));
+    if (tag_ >= 0 && tag_ < icons.size()) {
+        QPixmap icon = resolution_warning_ ? warning_marked(icons[tag_]) : icons[tag_];
+        tabs_->setTabIcon(i, QIcon(copies_ > 1 ? copies_marked(icon, copies_) : icon));
+    }
     emit changed();
 }
 

@@ -64,4 +64,5 @@ private:
     QString hint_;
     int tag_ = 0;
     bool resolution_warning_ = false;
+    int copies_ = 1;
 };

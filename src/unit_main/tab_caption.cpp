@@ -29,6 +29,27 @@ void paint_warning_mark(QPainter& painter, const QRectF& rect)
     painter.restore();
 }
 
+QString copies_label(int copies)
+{
+    return QStringLiteral("x%1").arg(copies);
+}
+
+QPixmap copies_marked(const QPixmap& icon, int copies)
+{
+    QPixmap out = icon.copy();
+    QPainter p(&out);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(9);
+    p.setFont(f);
+    const qreal w = out.width() / out.devicePixelRatio();
+    const QRectF box(0, 0, w, 10);
+    p.fillRect(box, QColor(0, 0, 0, 170));
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, copies_label(copies));
+    return out;
+}
+
 QPixmap warning_marked(const QPixmap& icon)
 {
     QPixmap out = icon.copy();

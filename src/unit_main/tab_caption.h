@@ -14,5 +14,8 @@ extern const QString low_resolution_tip;
 QString tab_text(const QString& caption, QFont tab_font);
 // The icon with a red warning mark over its lower right corner.
 QPixmap warning_marked(const QPixmap& icon);
+// "x2" and up: the prints ordered of a photo, written into the upper part of its icon.
+QPixmap copies_marked(const QPixmap& icon, int copies);
+QString copies_label(int copies); // "x2"
 // Paints the warning mark (a red disc with "!") into rect.
 void paint_warning_mark(QPainter& painter, const QRectF& rect);

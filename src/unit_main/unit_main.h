@@ -87,6 +87,7 @@ public:
     QLabel* free_maket_2 = nullptr;
     QLabel* StaticText6 = nullptr;
     QLabel* free_maket_3 = nullptr;
+    QLabel* order_summary_label = nullptr; // per format: prints and sheets; photos not processed
 
     QGroupBox* GroupBox2 = nullptr;
     QToolButton* bbb_rotate_r = nullptr;
@@ -213,6 +214,7 @@ public:
     void delete_photo(int photo_number);
     void FormKeyDown(int key); // key code alone; modifiers do not matter
     void undo_last_edit();     // Ctrl+Z: the current photo's last crop or turn, as if never made
+    void change_copies(int by); // + and -: prints ordered of the current photo, 1..99
 
     // --- statistics ---
     void get_stat();

@@ -339,10 +339,13 @@ void Tform_thumb::miniature_draw_labels(Thumbnail* thumb)
     const int p = thumb->tag;
     int f = 0;
     bool warned = false;
+    int copies = 1;
     if (form_main)
         if (PhotoPage* page = form_main->page(p)) {
             f = page->tag();
             warned = page->resolution_warning();
+            if (const OrderEntry* e = form_main->order().find(page->id()))
+                copies = e->copies;
         }
 
     QPainter painter(&thumb->picture);
@@ -361,6 +364,15 @@ void Tform_thumb::miniature_draw_labels(Thumbnail* thumb)
         painter.drawPixmap(thumb->picture.width() - 17, thumb->picture.height() - 23, icons[f]);
     if (warned)
         paint_warning_mark(painter, QRectF(thumb->picture.width() - 20, 4, 16, 16));
+    if (copies > 1) {
+        // The prints ordered, beside the number, in the same face.
+        const QString many = copies_label(copies);
+        const QRect box(label_origin, cell.bottom() + 3, metrics.horizontalAdvance(many),
+                        metrics.ascent() + metrics.descent());
+        painter.fillRect(box, Qt::black);
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawText(QPoint(box.left(), box.top() + metrics.ascent()), many);
+    }
     painter.end();
     thumb->refresh();
 }
