@@ -210,15 +210,12 @@ private slots:
 
     void sheets_are_pixel_identical_data();
     void sheets_are_pixel_identical();
-    void sheets_wait_on_disk_and_go_with_the_window();
-    void unreadable_photo_is_skipped_and_named_once();
-    void escape_stops_composition_keeping_sheets();
+    void sheets_are_plans_until_they_leave();
+    void unreadable_photo_is_named_when_its_sheet_is_made();
     void memory_abort_keeps_the_open_sheet();
     void export_is_identical_to_one_by_one();
     void stopped_export_keeps_written_files();
-    void save_all_of_stored_sheets_and_stop();
-    void damaged_sheet_file_is_refused_data();
-    void damaged_sheet_file_is_refused();
+    void save_all_makes_the_sheets_and_stops();
     void look();
 
 private:
@@ -262,94 +259,105 @@ void TestPrintRuns::sheets_are_pixel_identical()
     QVERIFY(script.messages.isEmpty());
 }
 
-// Composed sheets live in files of the run's folder; only the one shown and the one asked for
-// last are held in memory; closing the window removes the files.
-void TestPrintRuns::sheets_wait_on_disk_and_go_with_the_window()
+// A composed sheet is its plan: nothing is written to disk, the window shows a small picture
+// drawn from the previews (the same sheet to the eye), and the full pixels, identical to the
+// one-by-one way, are made when asked for, two sheets held at most.
+void TestPrintRuns::sheets_are_plans_until_they_leave()
 {
-    const QList<OrderPhoto> photos = numbered_photos(6, 4, QSize(300, 420), 20, QStringLiteral("<__.__.____>"));
+    // Flat colours: turned, misplaced or missing prints show in the small picture.
+    QList<OrderPhoto> photos;
+    for (int i = 0; i < 6; ++i)
+        photos << OrderPhoto{QStringLiteral("p%1.jpg <12.05.2016>").arg(i), 1 + i % 2,
+                             flat_image(i % 3 ? 300 : 420, i % 3 ? 420 : 300, QColor::fromHsv(i * 55, 220, 230))};
+    set_stamp_controls(bordered_stamp());
     add_pages(photos);
-    const QList<QImage> expected = reference_sheets(photos, std::nullopt);
+    const QList<QImage> expected = reference_sheets(photos, bordered_stamp());
+    const QStringList run_files = files_in(run_folder::path());
 
     ScriptedDialogs script;
-    QStringList files;
+    QSize shown_size;
     int held_at_show = -1;
     int held_after_all = -1;
     bool all_equal = true;
     double dpi = 0;
+    double preview_error = 1e9;
+    int sheets = 0;
     script.on_modal = [&](QWidget*) {
         held_at_show = form_layout->sheets_in_memory();
+        sheets = form_layout->sheet_count();
+        const QImage small = form_layout->LPages->currentWidget()->findChild<ImageView*>()->image();
+        shown_size = small.size();
+        // The picture shown is the sheet: mean difference per channel, both reduced to 1/20 (the
+        // photos' noise averages out; a print misplaced, unturned or missing does not).
+        const QSize look(124, 175);
+        const QImage a = small.scaled(look, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage b = expected[0].scaled(look, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 sum = 0;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+            }
+        preview_error = double(sum) / (3.0 * look.width() * look.height());
+        if (!qEnvironmentVariableIsEmpty("VESMARK_SHOT_DIR")) {
+            small.save(qEnvironmentVariable("VESMARK_SHOT_DIR") + "/sheet_small.png");
+            expected[0].scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .save(qEnvironmentVariable("VESMARK_SHOT_DIR") + "/sheet_full_reduced.png");
+        }
         for (int i = 0; i < form_layout->sheet_count(); ++i) {
-            files << form_layout->sheet_file(i);
-            all_equal = all_equal && form_layout->sheet_view(i)->image() == expected.value(i);
+            const ImageView* view = form_layout->sheet_view(i);
+            all_equal = all_equal && view && view->image() == expected.value(i);
         }
         held_after_all = form_layout->sheets_in_memory();
         dpi = form_layout->current_sheet_view()->meta().dpi_x;
     };
     form_main->SpeedButton5Click();
-    QCOMPARE(files.size(), 6);
+    QCOMPARE(form_layout->sheet_count(), 0); // closing discarded them
+    QCOMPARE(files_in(run_folder::path()), run_files); // no sheet pixels on disk
+    QCOMPARE(shown_size, QSize(827, 1169));
+    QCOMPARE(sheets, 2);
+    QCOMPARE(held_at_show, 0);
+    QVERIFY2(preview_error < 6, qPrintable(QString::number(preview_error)));
     QVERIFY(all_equal);
-    QVERIFY2(held_at_show <= 1, qPrintable(QString::number(held_at_show)));
     QVERIFY2(held_after_all <= 2, qPrintable(QString::number(held_after_all)));
     QCOMPARE(dpi, 300.0);
-    for (const QString& f : files) {
-        QVERIFY(f.startsWith(run_folder::path()));
-        QVERIFY2(!QFile::exists(f), qPrintable(f)); // closing discarded them
-    }
 }
 
-// A photo whose pixels cannot be had: the operator hears which one (once, for the first), the
-// others are composed with no hole where it would have gone, and the end status counts them.
-void TestPrintRuns::unreadable_photo_is_skipped_and_named_once()
+// A photo whose pixels cannot be had when its sheet is made: the sheets without it are
+// written, the operator hears which photo (once, for the first), and the status counts what
+// was not saved. No half-made sheet leaves the program.
+void TestPrintRuns::unreadable_photo_is_named_when_its_sheet_is_made()
 {
     fail_bad_pages();
-    QList<OrderPhoto> good;
-    const QStringList captions = {"a.jpg <>", "bad1.jpg <>", "c.jpg <>", "bad2.jpg <>", "e.jpg <>"};
+    const QStringList captions = {"a.jpg <>", "b.jpg <>", "c.jpg <>", "d.jpg <>", "bad1.jpg <>", "bad2.jpg <>"};
+    QList<OrderPhoto> photos;
     for (int i = 0; i < captions.size(); ++i) {
-        const OrderPhoto p{captions[i], 1, noisy(300, 420, 30 + i)};
-        add_photo_page(p.caption, p.code, p.image);
-        if (!p.caption.startsWith(QLatin1String("bad")))
-            good << p;
+        photos << OrderPhoto{captions[i], 1, noisy(300, 420, 30 + i)};
+        add_photo_page(photos[i].caption, photos[i].code, photos[i].image);
     }
-    const QList<QImage> expected = reference_sheets(good, std::nullopt);
+    const QList<QImage> expected = reference_sheets(photos.mid(0, 4), std::nullopt);
+    QTemporaryDir out;
     ScriptedDialogs script;
-    const QList<QImage> shown = compose(script);
+    script.save_answers = {out.filePath("s.png")};
+    QString status;
+    bool view_refused = false;
+    script.on_modal = [&](QWidget*) {
+        QCOMPARE(form_layout->sheet_count(), 2);
+        form_layout->SpeedButton3Click();
+        status = form_layout->StatusBar1->text();
+        view_refused = form_layout->sheet_view(1) == nullptr &&
+                       form_layout->sheet_error().contains(QStringLiteral("bad1.jpg"));
+    };
+    form_main->SpeedButton5Click();
     QCOMPARE(script.messages.size(), 1);
     QVERIFY2(script.messages[0].contains(QStringLiteral("bad1.jpg")), qPrintable(script.messages[0]));
     QVERIFY(script.messages[0].contains(QStringLiteral("ошибка чтения диска")));
-    QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0] == expected[0]);
-    QCOMPARE(form_main->status_text(), QStringLiteral("OK. Пропущено фотографий (не удалось прочитать): 2."));
-}
-
-// Escape during a run: it stops before the next photo, the sheets made so far (the open one
-// too) are shown, and the status says so.
-void TestPrintRuns::escape_stops_composition_keeping_sheets()
-{
-    fail_bad_pages();
-    QList<OrderPhoto> before;
-    for (int i = 0; i < 9; ++i) {
-        const OrderPhoto p{i == 2 ? QStringLiteral("bad.jpg <>") : QStringLiteral("p%1.jpg <>").arg(i), 1,
-                      noisy(300, 420, 40 + i)};
-        add_photo_page(p.caption, p.code, p.image);
-        if (i < 2)
-            before << p;
-    }
-    const QList<QImage> expected = reference_sheets(before, std::nullopt);
-    ScriptedDialogs script;
-    // The operator presses Escape while the message about the bad photo is up.
-    dialogs().message = [&](const QString& text) {
-        script.messages << text;
-        QVERIFY(form_main->run_progress->running());
-        QTest::keyClick(form_main, Qt::Key_Escape);
-    };
-    const QList<QImage> shown = compose(script);
-    QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0] == expected[0]);
-    QCOMPARE(form_main->status_text(),
-             QStringLiteral("Компоновка прервана оператором. Готово листов: 1. "
-                            "Пропущено фотографий (не удалось прочитать): 1."));
-    QVERIFY(!form_main->run_progress->running());
-    QVERIFY(form_main->run_progress->isHidden());
+    QCOMPARE(files_in(out.path()), QStringList{"s-0001.png"});
+    QImage written(out.filePath("s-0001.png"));
+    written.setColorSpace(QColorSpace());
+    QVERIFY(written.convertToFormat(QImage::Format_RGB32) == expected[0]);
+    QCOMPARE(status, QStringLiteral("Не сохранено файлов: 1 из 2"));
+    QVERIFY(view_refused);
 }
 
 // The guard stops a run in the middle of a sheet: that sheet is shown with what it holds.
@@ -449,9 +457,9 @@ void TestPrintRuns::stopped_export_keeps_written_files()
     QVERIFY(!form_main->run_progress->running());
 }
 
-// Save all reads the stored sheets back (same pixels as composed); stopping it keeps what was
+// Save all makes the sheets from their plans (same pixels as composed); stopping it keeps what was
 // written and says so.
-void TestPrintRuns::save_all_of_stored_sheets_and_stop()
+void TestPrintRuns::save_all_makes_the_sheets_and_stops()
 {
     const QList<OrderPhoto> photos = numbered_photos(7, 3, QSize(500, 350), 80);
     add_pages(photos);
@@ -491,68 +499,25 @@ void TestPrintRuns::save_all_of_stored_sheets_and_stop()
     QVERIFY(form_layout->Panel2->isEnabled());
 }
 
-void TestPrintRuns::damaged_sheet_file_is_refused_data()
-{
-    QTest::addColumn<int>("keep"); // bytes kept of a good file; -1: header spoiled
-    QTest::newRow("truncated pixels") << 5000;
-    QTest::newRow("header only") << 40;
-    QTest::newRow("empty") << 0;
-    QTest::newRow("wrong magic") << -1;
-}
-
-void TestPrintRuns::damaged_sheet_file_is_refused()
-{
-    QFETCH(int, keep);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("s.raw");
-    ImageMeta meta;
-    meta.dpi_x = meta.dpi_y = 300;
-    const QImage sheet = noisy(64, 48, 1);
-    QVERIFY(sheet_file::write(path, sheet, meta));
-    QImage back;
-    ImageMeta back_meta;
-    QVERIFY(sheet_file::read(path, back, back_meta));
-    QVERIFY(back == sheet);
-    QCOMPARE(back_meta.dpi_x, 300.0);
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    if (keep >= 0) {
-        QVERIFY(f.resize(keep));
-    } else {
-        f.seek(6);
-        f.write("XX");
-    }
-    f.close();
-    QImage spoiled = flat_image(2, 2, Qt::red);
-    QString error;
-    QVERIFY(!sheet_file::read(path, spoiled, back_meta, &error));
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(spoiled.size(), QSize(2, 2)); // untouched
-}
-
-// The main window during a composition and the sheets window during Save all, for looking at
+// The sheets window as composed (the small pictures) and during Save all, for looking at
 // (VESMARK_SHOT_DIR set).
 void TestPrintRuns::look()
 {
     const QString shots = qEnvironmentVariable("VESMARK_SHOT_DIR");
     if (shots.isEmpty())
         QSKIP("VESMARK_SHOT_DIR not set");
-    fail_bad_pages();
+    set_stamp_controls(bordered_stamp());
     for (int i = 0; i < 12; ++i)
-        add_photo_page(i == 5 ? QStringLiteral("bad.jpg <>") : QStringLiteral("p%1.jpg <12.05.2016>").arg(i), 1 + i % 4,
-                       noisy(600, 420, 90 + i));
+        add_photo_page(QStringLiteral("p%1.jpg <12.05.2016>").arg(i), 1 + i % 4, noisy(600, 420, 90 + i));
     form_main->resize(1101, 739);
     form_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_main));
     QTemporaryDir out;
     ScriptedDialogs script;
     script.save_answers = {out.filePath("look.jpg")};
-    dialogs().message = [&](const QString& text) {
-        script.messages << text;
-        QVERIFY(form_main->grab().save(shots + "/compose_running.png"));
-    };
     script.on_modal = [&](QWidget* w) {
         w->resize(1101, 739);
+        QVERIFY(form_layout->grab().save(shots + "/sheets_composed.png"));
         const auto c = connect(form_layout, &Tform_layout::status_changed, [&](const QString& t) {
             if (t.startsWith(QStringLiteral("Сохраняю... 3 из")))
                 QVERIFY(form_layout->grab().save(shots + "/save_all_running.png"));

@@ -1,6 +1,6 @@
 #pragma once
 // One print made from a photo's full-resolution picture, off the interface thread: scaled to
-// its print size, stamped, turned for its sheet slot; and a sheet's pixels kept on disk.
+// its print size, stamped, turned for its sheet slot.
 #include "image_meta.h"
 #include "stamp.h"
 
@@ -25,10 +25,3 @@ QImage turn_quarter_left(const QImage& image);
 // Copies print onto sheet with its top-left corner at origin, pixel for pixel; what falls
 // outside the sheet is dropped.
 void place_print(QImage& sheet, const QImage& print, QPoint origin);
-
-namespace sheet_file {
-// Raw pixels with a small header: written once a sheet is complete, read back to show, print
-// or save it. False with a reason when the file cannot be written or read.
-bool write(const QString& path, const QImage& sheet, const ImageMeta& meta, QString* error = nullptr);
-bool read(const QString& path, QImage& sheet, ImageMeta& meta, QString* error = nullptr);
-} // namespace sheet_file

@@ -11,6 +11,8 @@
 #include "pdf_sheets.h"
 #include "print_job.h"
 #include "print_sheet.h"
+#include "sheet_render.h"
+#include "formats.h"
 #include "run_progress.h"
 #include "unit_main.h"
 
@@ -32,8 +34,8 @@
 
 Tform_layout* form_layout = nullptr;
 
-// A sheet page: its view, and, for a composed sheet, the file that keeps its pixels while it
-// is not needed in memory. The file goes with the page.
+// A sheet page: its view, and, for a composed sheet, the plan its pixels are made from when
+// they are needed; until then the view shows a small picture of it.
 class SheetPage : public QWidget {
 public:
     SheetPage() : view(new ImageView(this))
@@ -43,22 +45,84 @@ public:
         view->set_selectable(false);
         layout->addWidget(view);
     }
-    ~SheetPage() override
-    {
-        if (!file.isEmpty())
-            QFile::remove(file);
-    }
-    bool in_memory() const { return file.isEmpty() || !view->image().isNull(); }
+    bool in_memory() const { return !recipe || full; }
 
     ImageView* view;
-    QString file;   // empty: the view holds the only pixels
-    ImageMeta meta; // of the stored pixels
+    std::shared_ptr<const SheetRecipe> recipe; // null: a picture loaded from a file
+    bool full = false;     // the view holds the 300 dpi pixels of a planned sheet
     QList<quint64> photos; // order ids of the photos printed on it
 };
 
 namespace {
-// Stored sheets read back and held at once: the one shown and one more (the last asked for).
+// Planned sheets held at full resolution at once: the one shown and one more (the last asked for).
 constexpr int loaded_limit = 2;
+// The small picture of a planned sheet: 100 dpi, plenty for a screen.
+constexpr double preview_scale = 1.0 / 3;
+
+// What a sheet's full pixels are made from, taken on this thread; made on any.
+struct SheetSource {
+    std::shared_ptr<const SheetRecipe> recipe;
+    QImage image; // a picture's pixels, when there is no recipe
+    ImageMeta meta;
+};
+
+SheetSource source_of(const SheetPage* page)
+{
+    if (!page)
+        return {};
+    if (!page->in_memory())
+        return {page->recipe, {}, {}};
+    return {nullptr, page->view->image(), page->view->meta()};
+}
+
+bool pixels_of(const SheetSource& source, QImage& image, ImageMeta& meta, QString* error, int threads)
+{
+    if (source.recipe)
+        return sheet_render::render(*source.recipe, image, meta, error, threads);
+    if (source.image.isNull()) {
+        if (error)
+            *error = QStringLiteral("нет изображения");
+        return false;
+    }
+    image = source.image;
+    meta = source.meta;
+    return true;
+}
+
+// Sheets made in order on the worker threads, a couple ahead of the one taken.
+class SheetStream {
+public:
+    explicit SheetStream(std::vector<SheetSource> sources)
+        : sources_(std::move(sources)), made_(sources_.size()),
+          pool_(int(sources_.size()), 2, 2, [this](int i) {
+              Made& m = made_[size_t(i)];
+              m.ok = pixels_of(sources_[size_t(i)], m.image, m.meta, &m.error, 1);
+          })
+    {
+    }
+    // Sheet i, waiting for it; taken once.
+    bool take(int i, QImage& image, ImageMeta& meta, QString& error)
+    {
+        pool_.wait(i);
+        Made& m = made_[size_t(i)];
+        image = std::move(m.image);
+        meta = m.meta;
+        error = m.error;
+        pool_.release(i);
+        return m.ok;
+    }
+
+private:
+    struct Made {
+        bool ok = false;
+        QImage image;
+        ImageMeta meta;
+        QString error;
+    };
+    std::vector<SheetSource> sources_;
+    std::vector<Made> made_;
+    OrderedPool pool_; // last: joined first
+};
 
 const QString empty_text = QStringLiteral(
     "Ни одного макета не сформировано. Вы можете загрузить сформированный ранее макет, нажав кнопку "
@@ -88,22 +152,30 @@ void discard_page(QTabWidget* pages, int index)
 }
 
 // Sheets first .. first + count - 1 as the A4 pages of one PDF; a failure is told as for other saves.
-bool save_sheets_pdf(Tform_layout& window, const QString& path, int first, int count)
+bool save_sheets_pdf(Tform_layout& window, std::vector<SheetSource> sources, const QString& path)
 {
+    const int count = int(sources.size());
+    SheetStream stream(std::move(sources));
     QString error;
     const auto page_at = [&](int i) {
-        const ImageView* view = window.sheet_view(first + i);
-        return view ? pdf_sheets::Page{view->image(), view->meta().dpi_x, view->meta().dpi_y} : pdf_sheets::Page{};
+        QImage image;
+        ImageMeta meta;
+        QString why;
+        if (!stream.take(i, image, meta, why)) {
+            error = why;
+            return pdf_sheets::Page{};
+        }
+        return pdf_sheets::Page{image, meta.dpi_x, meta.dpi_y};
     };
     const auto progress = [&](int i) {
-        if (count < 2)
-            return;
-        QCoreApplication::processEvents();
-        window.set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(count));
+        if (count > 1)
+            window.set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(count));
     };
-    if (pdf_sheets::write(path, count, page_at, QPageSize(QPageSize::A4), &error, progress))
+    QString write_error;
+    if (pdf_sheets::write(path, count, page_at, QPageSize(QPageSize::A4), &write_error, progress))
         return true;
-    dialogs().message(QStringLiteral("Не удалось сохранить файл ") + path + QStringLiteral(": ") + error);
+    dialogs().message(QStringLiteral("Не удалось сохранить файл ") + path + QStringLiteral(": ") +
+                      (error.isEmpty() ? write_error : error));
     return false;
 }
 } // namespace
@@ -215,19 +287,22 @@ SheetPage* Tform_layout::sheet_page(int index) const
     return dynamic_cast<SheetPage*>(LPages->widget(index));
 }
 
-void Tform_layout::load_sheet(SheetPage* page) const
+bool Tform_layout::load_sheet(SheetPage* page) const
 {
-    if (!page || page->in_memory())
-        return;
+    if (!page)
+        return false;
+    if (page->in_memory())
+        return true;
     QImage image;
     ImageMeta meta;
-    if (sheet_file::read(page->file, image, meta)) {
-        page->view->meta() = meta;
-        page->view->set_image(std::move(image));
-    }
+    if (!sheet_render::render(*page->recipe, image, meta, &sheet_error_, 2))
+        return false;
+    page->view->meta() = meta;
+    page->view->set_image(std::move(image));
+    page->full = true;
     loaded_.removeAll(page);
     loaded_.append(page);
-    // Drop the pixels of older ones (their files keep them); never those of the sheet shown.
+    // Drop the pixels of older ones (their plans keep them); never those of the sheet shown.
     const QWidget* shown = LPages->currentWidget();
     for (int i = 0; i < loaded_.size() && loaded_.size() > loaded_limit;) {
         SheetPage* old = loaded_[i];
@@ -235,47 +310,38 @@ void Tform_layout::load_sheet(SheetPage* page) const
             ++i;
             continue;
         }
-        if (old)
+        if (old) {
             old->view->set_image(QImage());
+            old->full = false;
+        }
         loaded_.removeAt(i);
     }
+    return true;
+}
+
+void Tform_layout::show_sheet(SheetPage* page) const
+{
+    if (!page)
+        return;
+    if (page->recipe && page->view->image().isNull()) {
+        page->view->meta() = ImageMeta();
+        page->view->meta().dpi_x = sheet_dpi * preview_scale;
+        page->view->meta().dpi_y = sheet_dpi * preview_scale;
+        page->view->set_image(sheet_render::preview(*page->recipe, preview_scale));
+    }
+    page->view->Fit();
 }
 
 ImageView* Tform_layout::sheet_view(int index) const
 {
     SheetPage* page = sheet_page(index);
-    load_sheet(page);
-    return page ? page->view : nullptr;
+    sheet_error_.clear();
+    return load_sheet(page) ? page->view : nullptr;
 }
 
 ImageView* Tform_layout::current_sheet_view() const
 {
     return sheet_view(LPages->currentIndex());
-}
-
-void Tform_layout::store_sheet(int index, const QString& file, const ImageMeta& meta, const QImage& pixels)
-{
-    SheetPage* page = sheet_page(index);
-    if (!page)
-        return;
-    if (!page->file.isEmpty() && page->file != file)
-        QFile::remove(page->file);
-    page->file = file;
-    page->meta = meta;
-    loaded_.removeAll(page);
-    if (pixels.isNull()) {
-        page->view->set_image(QImage());
-        return;
-    }
-    page->view->meta() = meta;
-    page->view->set_image(pixels);
-    loaded_.append(page);
-}
-
-QString Tform_layout::sheet_file(int index) const
-{
-    SheetPage* page = sheet_page(index);
-    return page ? page->file : QString();
 }
 
 bool Tform_layout::sheet_pixels(int index, QImage& image, ImageMeta& meta, QString* error) const
@@ -288,14 +354,14 @@ bool Tform_layout::sheet_pixels(int index, QImage& image, ImageMeta& meta, QStri
         meta = page->view->meta();
         return true;
     }
-    return sheet_file::read(page->file, image, meta, error);
+    return sheet_render::render(*page->recipe, image, meta, error, 2);
 }
 
 int Tform_layout::sheets_in_memory() const
 {
     int n = 0;
     for (int i = 0; i < sheet_count(); ++i)
-        n += sheet_page(i) && !sheet_page(i)->view->image().isNull() ? 1 : 0;
+        n += sheet_page(i) && sheet_page(i)->recipe && sheet_page(i)->full ? 1 : 0;
     return n;
 }
 
@@ -308,6 +374,12 @@ ImageView* Tform_layout::add_sheet(const QString& caption, int icon)
         LPages->setTabIcon(index, QIcon(icons_[icon]));
     LPages->setCurrentIndex(index);
     return view;
+}
+
+void Tform_layout::add_planned_sheet(const QString& caption, int icon, std::shared_ptr<const SheetRecipe> recipe)
+{
+    add_sheet(caption, icon);
+    sheet_page(LPages->count() - 1)->recipe = std::move(recipe);
 }
 
 void Tform_layout::add_sheet_photo(int index, quint64 photo)
@@ -357,15 +429,13 @@ void Tform_layout::showEvent(QShowEvent* e)
 
 void Tform_layout::FormActivate()
 {
-    if (ImageView* v = current_sheet_view())
-        v->Fit();
+    show_sheet(sheet_page(LPages->currentIndex()));
     info_refresh();
 }
 
 void Tform_layout::LPagesChange()
 {
-    if (ImageView* v = current_sheet_view())
-        v->Fit();
+    show_sheet(sheet_page(LPages->currentIndex()));
 }
 
 void Tform_layout::SpeedButton1Click()
@@ -387,29 +457,33 @@ void Tform_layout::SpeedButton1Click()
 
 void Tform_layout::SpeedButton2Click()
 {
-    ImageView* view = current_sheet_view();
-    if (!view || !SaveImageEnDialog1.Execute())
-        return;
     const int current = LPages->currentIndex();
-    if (pdf_sheets::is_pdf_name(SaveImageEnDialog1.FileName)) {
-        if (save_sheets_pdf(*this, SaveImageEnDialog1.FileName, current, 1))
+    if (current < 0 || !SaveImageEnDialog1.Execute())
+        return;
+    const QString path = SaveImageEnDialog1.FileName;
+    if (pdf_sheets::is_pdf_name(path)) {
+        if (save_sheets_pdf(*this, {source_of(sheet_page(current))}, path))
             sheets_output(current, 1);
         return;
     }
-    // SaveToFile writes JPEG at quality 100 and never leaves a half-written file.
-    if (view->SaveToFile(SaveImageEnDialog1.FileName))
+    // A JPEG at quality 100; the save never leaves a half-written file.
+    QImage image;
+    ImageMeta meta;
+    QString error;
+    if (!sheet_pixels(current, image, meta, &error)) {
+    } else if (image.isNull()) {
+        error = QStringLiteral("нет изображения для сохранения");
+    } else if (image_file::save(path, image, meta, &error)) {
         sheets_output(current, 1);
-    else
-        dialogs().message(QStringLiteral("Не удалось сохранить файл ") + SaveImageEnDialog1.FileName +
-                          QStringLiteral(": ") + view->last_error());
+        return;
+    }
+    dialogs().message(QStringLiteral("Не удалось сохранить файл ") + path + QStringLiteral(": ") + error);
 }
 
 namespace {
 // One sheet of a Save all run: where its pixels are and where they go.
 struct SheetOutput {
-    QString stored; // the sheet's file in the run's folder, or empty: pixels below
-    QImage image;
-    ImageMeta meta;
+    SheetSource source;
     QString target;
     bool written = false;
     QString error;
@@ -439,10 +513,12 @@ void Tform_layout::SpeedButton3Click()
         return;
     saving_ = true;
     Panel2->setEnabled(false);
-    QCoreApplication::processEvents();
     if (pdf_sheets::is_pdf_name(SaveImageEnDialog1.FileName)) {
         // One PDF of all sheets, one page each, under the chosen name itself.
-        const bool saved = save_sheets_pdf(*this, SaveImageEnDialog1.FileName, 0, sheet_count());
+        std::vector<SheetSource> sources;
+        for (int i = 0; i < sheet_count(); ++i)
+            sources.push_back(source_of(sheet_page(i)));
+        const bool saved = save_sheets_pdf(*this, std::move(sources), SaveImageEnDialog1.FileName);
         if (saved)
             sheets_output(0, sheet_count());
         Panel2->setEnabled(true);
@@ -452,29 +528,23 @@ void Tform_layout::SpeedButton3Click()
     }
     const SeriesName name = split_file_name(SaveImageEnDialog1.FileName);
     const int n = sheet_count();
-    // Taken on this thread before the run; the workers only read files and encode.
+    // Taken on this thread before the run; the workers make the sheets and encode them.
     std::vector<SheetOutput> outputs(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         SheetOutput& out = outputs[size_t(i)];
         out.target = series_file_name(name.folder, name.base, QString(), unsigned(i + 1), name.extension);
-        SheetPage* page = sheet_page(i);
-        if (!page)
-            continue;
-        if (page->in_memory()) {
-            out.image = page->view->image();
-            out.meta = page->view->meta();
-        } else {
-            out.stored = page->file;
-        }
+        out.source = source_of(sheet_page(i));
     }
     run_progress->start(n, true, {this});
-    // Two sheets are encoded at a time, one per core; a sheet's pixels live only while it is.
+    // Two sheets are made and encoded at a time, one per core; a sheet's pixels live only while
+    // it is.
     OrderedPool pool(n, 2, 2, [&](int i) {
         SheetOutput& out = outputs[size_t(i)];
-        QImage image = std::move(out.image);
-        ImageMeta meta = out.meta;
-        if (!out.stored.isEmpty() && !sheet_file::read(out.stored, image, meta, &out.error))
+        QImage image;
+        ImageMeta meta;
+        if (!pixels_of(out.source, image, meta, &out.error, 1))
             return;
+        out.source = {};
         out.written = image_file::save(out.target, image, meta, &out.error);
     });
     bool told = false;
@@ -528,19 +598,32 @@ void Tform_layout::SpeedButton4Click()
     if (sheets.isEmpty())
         return;
     set_status(sheets.size() > 1 ? QStringLiteral("Печать: листов %1...").arg(sheets.size()) : QString());
+    std::vector<SheetSource> sources;
+    for (int i : sheets)
+        sources.push_back(source_of(sheet_page(i)));
+    SheetStream stream(std::move(sources));
+    QString error; // the first sheet that could not be made
     const bool printed = print_sheets(*printer_, int(sheets.size()), [&](int k) {
-        const ImageView* view = sheet_view(sheets[k]);
-        return view ? PrintedSheet{view->image(), view->meta().dpi_x, view->meta().dpi_y} : PrintedSheet{};
+        QImage image;
+        ImageMeta meta;
+        QString why;
+        if (!stream.take(k, image, meta, why)) {
+            if (error.isEmpty())
+                error = why;
+            return PrintedSheet{};
+        }
+        return PrintedSheet{image, meta.dpi_x, meta.dpi_y};
     });
+    const QString reason = error.isEmpty() ? QString() : QStringLiteral("\n") + error;
     if (printed) {
         for (int i : sheets)
             sheets_output(i, 1);
         set_status(sheets.size() > 1 ? QStringLiteral("Отправлено на печать листов: %1").arg(sheets.size())
                                      : QString());
     } else if (sheets.size() == 1) {
-        dialogs().message(QStringLiteral("Не удалось напечатать макет ") + LPages->tabText(sheets.first()));
+        dialogs().message(QStringLiteral("Не удалось напечатать макет ") + LPages->tabText(sheets.first()) + reason);
     } else {
-        dialogs().message(QStringLiteral("Не удалось напечатать листы заказа (%1).").arg(sheets.size()));
+        dialogs().message(QStringLiteral("Не удалось напечатать листы заказа (%1).").arg(sheets.size()) + reason);
     }
 }
 

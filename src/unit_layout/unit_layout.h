@@ -11,6 +11,7 @@ class ImageView;
 class QLabel;
 class RunProgress;
 class SheetPage;
+struct SheetRecipe;
 struct ImageMeta;
 class QPrinter;
 class QTabWidget;
@@ -42,22 +43,22 @@ public:
     SaveImageDialogState SaveImageEnDialog1;
 
     int sheet_count() const;
-    // The sheet's view, its full pixels in it: a sheet kept on disk is read back first (only
-    // a couple of such sheets stay in memory at a time).
+    // The sheet's view with its full 300 dpi pixels in it, made from its plan when it is a
+    // composed sheet (only a couple of sheets hold them at a time; the others show a small
+    // picture). nullptr when there is no such sheet or its pixels cannot be made
+    // (sheet_error() says why).
     ImageView* sheet_view(int index) const;
     ImageView* current_sheet_view() const; // nullptr when the list is empty
+    QString sheet_error() const { return sheet_error_; }
     // Adds a sheet page (caption, icon code) with an empty view, made current.
     ImageView* add_sheet(const QString& caption, int icon);
-    // Keeps the pixels of the sheet at index in file (the run's private folder) instead of in
-    // memory; the file goes with the sheet. The view is emptied until the sheet is needed.
-    // pixels, when given, stay in the view as well (the sheet about to be shown).
-    void store_sheet(int index, const QString& file, const ImageMeta& meta, const QImage& pixels = QImage());
-    // A copy of the sheet's pixels and metadata, read from its file when it is kept on disk,
-    // without loading it into the view. False with a reason when it cannot be read.
+    // Adds a composed sheet that is its plan: recipe is filled by the caller before the
+    // window is shown. Made current.
+    void add_planned_sheet(const QString& caption, int icon, std::shared_ptr<const SheetRecipe> recipe);
+    // The sheet's full pixels and metadata, made from its plan or taken from its picture,
+    // without loading them into the view. False with a reason when they cannot be had.
     bool sheet_pixels(int index, QImage& image, ImageMeta& meta, QString* error = nullptr) const;
-    // The stored file of the sheet at index; empty for a sheet held in memory.
-    QString sheet_file(int index) const;
-    int sheets_in_memory() const; // sheets whose pixels are held now (tests)
+    int sheets_in_memory() const; // sheets whose full pixels are held now (tests)
     // The photos printed on a sheet (order ids), so that printing or saving it counts for them.
     void add_sheet_photo(int index, quint64 photo);
     QList<quint64> sheet_photos(int index) const;
@@ -89,10 +90,12 @@ protected:
 
 private:
     SheetPage* sheet_page(int index) const;
-    void load_sheet(SheetPage* page) const; // reads a stored sheet back, evicting older ones
+    bool load_sheet(SheetPage* page) const; // makes a planned sheet's pixels, evicting older ones
+    void show_sheet(SheetPage* page) const; // the small picture of a planned sheet, then fitted
 
     mutable QList<QPointer<SheetPage>> loaded_; // stored sheets read back, most recent last
     QList<QPixmap> icons_;
+    mutable QString sheet_error_;
     std::unique_ptr<QPrinter> printer_; // keeps the printer chosen last
     bool saving_ = false;               // Save all lets events run: the list must stay as it is
 };

@@ -130,3 +130,17 @@ std::function<QImage(QString* error)> PhotoPage::full_picture_source(QSize at_le
         return picture;
     };
 }
+
+std::function<QImage()> PhotoPage::screen_picture_job() const
+{
+    if (const auto& photo = view_->photo()) {
+        if (auto job = photo->screen_picture_job())
+            return job;
+        // No preview at hand: the full picture, reduced as far as it comes.
+        const Photo::Snapshot snapshot = photo->snapshot();
+        const QSize box = photo_cache::preview_box();
+        return [snapshot, box] { return Photo::render(snapshot, nullptr, box); };
+    }
+    const QImage picture = view_->image(); // plain pixels: shared, never written
+    return [picture] { return picture; };
+}

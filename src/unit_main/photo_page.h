@@ -49,6 +49,8 @@ public:
     // of the call), rendered on any thread; null with a Russian reason on failure. A print
     // passes at_least: the picture may then come reduced to no less than that.
     std::function<QImage(QString* error)> full_picture_source(QSize at_least = {}) const;
+    // The picture as the screen shows it (the preview with the edits), made on any thread.
+    std::function<QImage()> screen_picture_job() const;
 
 signals:
     void changed(); // caption, format code or mark

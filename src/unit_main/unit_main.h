@@ -28,6 +28,7 @@ class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+struct SheetRecipe;
 class QMenu;
 class QRadioButton;
 class QSpinBox;
@@ -230,7 +231,9 @@ public:
     void SpeedButton7Click();
 
     // --- sheets ---
-    void create_new_layout_tab(int layout);
+    // A new sheet tab: a planned sheet of format layout (its recipe returned, to be filled), or
+    // with layout 0 an empty page for a ready sheet (nullptr).
+    std::shared_ptr<SheetRecipe> create_new_layout_tab(int layout);
     void add_ready_layout();
 
     // --- automatic framing ---
