@@ -5,6 +5,7 @@
 //                                       JPEG quality 90, 4:2:0, gradients and noise)
 //   vesmark_bench_order order [N=300]   the program's own photos (private copy, preview, crop as an
 //                                       edit) and commands: "Выполнить компоновку", then "Сохранить все..."
+//   vesmark_bench_order compose [N=300] the same, composition only (until the sheets window shows)
 //   vesmark_bench_order floor [N=300]   one thread, no program: decode, crop, scale, place, encode
 //
 // order prints the composition's peak resident memory and the longest gap between two turns of
@@ -125,6 +126,18 @@ QImage decode(const Planned& p)
     return r.read();
 }
 
+// Bytes this process has handed to write calls so far (any file system, tmpfs included).
+qint64 bytes_written()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 QString out_folder(const char* name)
 {
     const QString dir = QStringLiteral("/tmp/vesmark_bench_out_%1").arg(QLatin1String(name));
@@ -133,7 +146,7 @@ QString out_folder(const char* name)
     return dir;
 }
 
-int run_order(int n)
+int run_order(int n, bool save)
 {
     const QList<Planned> photos = plan(n);
     const QString out = out_folder("order");
@@ -171,18 +184,21 @@ int run_order(int n)
         return true;
     };
     dialogs().show_modal = [&](QWidget* w) {
+        w->show();
+        QApplication::processEvents(); // the first sheet drawn: what the operator waits for
         ticker.stop();
         compose_ms = clock.elapsed();
         compose_peak = peak_megabytes();
         sheets = form_layout->sheet_count();
-        w->show();
         QElapsedTimer save_clock;
         save_clock.start();
-        form_layout->SpeedButton3Click(); // Save all, JPEG quality 100
+        if (save)
+            form_layout->SpeedButton3Click(); // Save all, JPEG quality 100
         save_ms = save_clock.elapsed();
         w->close();
     };
     const double before = peak_megabytes();
+    const qint64 written_before = bytes_written();
     clock.start();
     turn.start();
     ticker.start();
@@ -192,7 +208,12 @@ int run_order(int n)
     std::printf("peak resident: %.0f MB before, %.0f MB at the end of the composition (all sheets in the window), "
                 "%.0f MB overall\n", before, compose_peak, peak_megabytes());
     std::printf("longest gap between event-loop turns during the composition: %lld ms\n", longest_gap);
-    std::printf("files written: %lld\n", qlonglong(QDir(out).entryList(QDir::Files).size()));
+    qint64 output_bytes = 0;
+    const QFileInfoList outputs = QDir(out).entryInfoList(QDir::Files);
+    for (const QFileInfo& f : outputs)
+        output_bytes += f.size();
+    std::printf("files written: %lld, %lld bytes; other bytes written during composition and save all: %lld\n",
+                qlonglong(outputs.size()), output_bytes, bytes_written() - written_before - output_bytes);
     destroy_forms();
     return 0;
 }
@@ -256,5 +277,5 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot make the fixtures in %s\n", qPrintable(fixtures));
         return 1;
     }
-    return mode == "floor" ? run_floor(n) : run_order(n);
+    return mode == "floor" ? run_floor(n) : run_order(n, mode != "compose");
 }

@@ -86,6 +86,8 @@ void Tform_main::SpeedButton5Click()
 
     const int first_tab = form_layout->sheet_count();
     QList<std::shared_ptr<SheetRecipe>> sheets;
+    // Each new sheet is made current as it is added; only the one shown at the end is drawn.
+    QSignalBlocker quiet(form_layout->LPages);
     for (const quint64 id : std::as_const(visits)) {
         if (no_more_free_memory())
             return; // the guard has told the operator and shown the sheets
@@ -107,8 +109,11 @@ void Tform_main::SpeedButton5Click()
 
     info_panel->setText(QString());
     info_panel->hide();
-    if (form_layout->sheet_count() > 0)
+    quiet.unblock();
+    if (form_layout->sheet_count() > 0) {
         form_layout->LPages->setCurrentIndex(0);
+        form_layout->LPagesChange();
+    }
     set_status(QStringLiteral("OK"));
     dialogs().show_modal(form_layout);
 }
@@ -125,8 +130,10 @@ bool Tform_main::no_more_free_memory()
     info_panel->setText(QString());
     info_panel->hide();
     set_status(QStringLiteral("Компоновка прервана."));
-    if (form_layout->sheet_count() > 0)
+    if (form_layout->sheet_count() > 0) {
         form_layout->LPages->setCurrentIndex(form_layout->sheet_count() - 1);
+        form_layout->LPagesChange();
+    }
     dialogs().show_modal(form_layout);
     return true;
 }
