@@ -90,6 +90,11 @@ int main(int argc, char** argv)
         form_main->current_view()->select(QRect(200, 200, 1600, 1600));
         form_main->do_crop();
     }
+    // Two copies of the first photo, three of the third.
+    form_main->SPages->setCurrentIndex(0);
+    form_main->change_copies(1);
+    form_main->SPages->setCurrentIndex(2);
+    form_main->change_copies(2);
     form_main->if_comment->setChecked(true);
     form_main->maket_1_check->click();
     form_main->SPages->setCurrentIndex(3);

@@ -379,10 +379,11 @@ QWidget* Tform_main::build_right_panel()
     }
     // The order at a glance before composing: prints (copies counted) and sheets per format.
     order_summary_label = named(new QLabel, "order_summary_label");
-    order_summary_label->setWordWrap(true);
+    order_summary_label->setWordWrap(false); // a line a format: wrapping would hide the height from the layout
     order_summary_label->setStyleSheet(QStringLiteral("color: #404040;"));
-    g3->addWidget(order_summary_label, 4, 0, 1, 2);
     v->addWidget(GroupBox3);
+    order_summary_label->setContentsMargins(8, 0, 4, 4);
+    v->addWidget(order_summary_label);
 
     GroupBox2 = bold_group(QStringLiteral(" Действия с текущим фото: "), "GroupBox2");
     auto* g2 = new QHBoxLayout(GroupBox2);
