@@ -96,7 +96,7 @@ void TestJournal::entries_judged_alone_data()
                                         << QStringList{"1.jpg"} << QStringList{""} << "недопустимое имя копии файла";
     QTest::newRow("negative crop") << journal(R"({"copy":"2.jpg","caption":"b","tag":1,"edits":[{"crop":[-5,0,10,10]}]})")
                                    << QStringList{"1.jpg"} << QStringList{"2.jpg"}
-                                   << "недопустимая правка (поворот или кадрирование)";
+                                   << "недопустимая правка (поворот, кадрирование или поля)";
     QTest::newRow("tag 99") << journal(R"({"copy":"2.jpg","caption":"b","tag":99})") << QStringList{"1.jpg"}
                             << QStringList{"2.jpg"} << "неизвестный формат печати";
     QTest::newRow("listed twice") << journal(good) << QStringList{"1.jpg"} << QStringList{""}
@@ -105,7 +105,7 @@ void TestJournal::entries_judged_alone_data()
                                   << "запись журнала повреждена";
     QTest::newRow("edits not a list") << journal(R"({"copy":"2.jpg","caption":"b","tag":0,"edits":5})")
                                       << QStringList{"1.jpg"} << QStringList{"2.jpg"}
-                                      << "недопустимая правка (поворот или кадрирование)";
+                                      << "недопустимая правка (поворот, кадрирование или поля)";
     QTest::newRow("empty") << QByteArray() << QStringList{} << QStringList{} << "журнал заказа пуст";
     QTest::newRow("cut") << journal(good).left(50) << QStringList{} << QStringList{}
                          << "журнал заказа повреждён или обрезан";

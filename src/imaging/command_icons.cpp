@@ -69,6 +69,7 @@ QIcon drawn(Command c)
     case Command::SheetOpen: return glyph(QStringLiteral("⇧"), blue);
     case Command::SheetPrint: return glyph(QStringLiteral("⎙"), dark);
     case Command::AddPhotos: return glyph(QStringLiteral("+"), blue);
+    case Command::Fit: return glyph(QStringLiteral("▣"), blue);
     }
     return {};
 }
@@ -136,6 +137,7 @@ QStringList command_icon_names(Command c)
     case Command::SheetSave: return {QStringLiteral("document-save")};
     case Command::SheetSaveAll: return {QStringLiteral("document-save-all"), QStringLiteral("document-save")};
     case Command::AddPhotos: return {QStringLiteral("list-add"), QStringLiteral("document-open")};
+    case Command::Fit: return {QStringLiteral("zoom-fit-best")};
     }
     return {};
 }

@@ -39,7 +39,7 @@ public:
     // A crop just made on the view: the page takes the format code and the resolution mark,
     // and remembers the old ones for undo.
     void crop_done(int code, bool poor_resolution = false);
-    // Undoes the photo's last crop or turn; a crop's format code goes back with it.
+    // Undoes the photo's last crop, fit or turn; a crop's or fit's format code goes back with it.
     bool undo_edit();
     // A page rebuilt from the order journal: code and mark as they were, no undo history of
     // codes (undoing the last remaining crop then gives code 0).
@@ -49,6 +49,10 @@ public:
     // of the call), rendered on any thread; null with a Russian reason on failure. A print
     // passes at_least: the picture may then come reduced to no less than that.
     std::function<QImage(QString* error)> full_picture_source(QSize at_least = {}) const;
+    // What a print of format code starts from: the full picture at no less than twice the print
+    // size (the print filter then has detail to spare), or, for a photo on white paper, the
+    // print itself already, the photo scaled into its place and the paper exactly white.
+    std::function<QImage(QString* error)> print_picture_source(int code) const;
 
 signals:
     void changed(); // caption, format code or mark
