@@ -115,6 +115,9 @@ void TestFit::fitted_photo_is_processed_printed_undone_and_kept()
     QCOMPARE(rgb(p->view()->image()).copy(left3, 0, 640, 480), original);
     QVERIFY(all_white(p->view()->image(), QRect(0, 0, left3, 480)));
     QVERIFY(all_white(p->view()->image(), QRect(left3 + 640, 0, wide3 - left3 - 640, 480)));
+    // Asked again, the same fit: nothing changes, nothing more to undo (see below).
+    form_main->FormKeyDown(Qt::Key_F);
+    QCOMPARE(p->view()->image_size(), QSize(wide3, 480));
     // The thumbnail shows the paper too.
     const QImage thumb = form_thumb->thumb_for(0)->picture;
     QVERIFY(qAbs(double(thumb.width()) / thumb.height() - double(wide3) / 480) < 0.05);

@@ -144,6 +144,9 @@ bool Tform_main::fit_page(PhotoPage* p, int code, Orientation orientation)
     // A photo fitted before keeps its photo part only: its old paper goes.
     const QRect canvas = fit_canvas(view->photo_part(), code, orientation);
     view->DeSelect();
+    // Fitted like this already (or cropped to exactly this print): no edit to undo later.
+    if (p->tag() == code && canvas == QRect(QPoint(0, 0), view->image_size()))
+        return true;
     if (!view->PadTo(canvas))
         return false;
     const bool poor = resolution_level(effective_dpi(canvas.size(), code)) == ResolutionLevel::Poor;
