@@ -33,7 +33,8 @@ static OrderJournal sample()
 {
     OrderJournal j;
     j.photos.append({QStringLiteral("0001.jpg"), QStringLiteral("IMG_1.jpg <15.07.2016>"), 2,
-                     {PhotoEdit{PhotoEdit::Kind::Turn, 1, {}}, PhotoEdit{PhotoEdit::Kind::Crop, 0, QRect(10, 20, 300, 210)}},
+                     {PhotoEdit{PhotoEdit::Kind::Turn, 1, {}}, PhotoEdit{PhotoEdit::Kind::Crop, 0, QRect(10, 20, 300, 210)},
+                      PhotoEdit{PhotoEdit::Kind::Pad, 0, QRect(-12, 0, 324, 210)}},
                      true});
     j.photos.append({QStringLiteral("0002.png"), QStringLiteral("кот & «пёс».png <__.__.____>"), 0, {}, false, 123456});
     j.current = 1;
@@ -96,7 +97,17 @@ void TestJournal::entries_judged_alone_data()
                                         << QStringList{"1.jpg"} << QStringList{""} << "недопустимое имя копии файла";
     QTest::newRow("negative crop") << journal(R"({"copy":"2.jpg","caption":"b","tag":1,"edits":[{"crop":[-5,0,10,10]}]})")
                                    << QStringList{"1.jpg"} << QStringList{"2.jpg"}
-                                   << "недопустимая правка (поворот или кадрирование)";
+                                   << "недопустимая правка (поворот, кадрирование или поля)";
+    const QString bad_edit = QStringLiteral("недопустимая правка (поворот, кадрирование или поля)");
+    QTest::newRow("empty pad") << journal(R"({"copy":"2.jpg","caption":"b","tag":1,"edits":[{"pad":[-5,0,0,10]}]})")
+                               << QStringList{"1.jpg"} << QStringList{"2.jpg"} << bad_edit;
+    QTest::newRow("pad beyond any picture")
+        << journal(R"({"copy":"2.jpg","caption":"b","tag":1,"edits":[{"pad":[-9000000000,0,10,10]}]})")
+        << QStringList{"1.jpg"} << QStringList{"2.jpg"} << bad_edit;
+    QTest::newRow("pad of fractions") << journal(R"({"copy":"2.jpg","caption":"b","tag":1,"edits":[{"pad":[0.5,0,10,10]}]})")
+                                      << QStringList{"1.jpg"} << QStringList{"2.jpg"} << bad_edit;
+    QTest::newRow("pad of three numbers") << journal(R"({"copy":"2.jpg","caption":"b","tag":1,"edits":[{"pad":[0,10,10]}]})")
+                                          << QStringList{"1.jpg"} << QStringList{"2.jpg"} << bad_edit;
     QTest::newRow("tag 99") << journal(R"({"copy":"2.jpg","caption":"b","tag":99})") << QStringList{"1.jpg"}
                             << QStringList{"2.jpg"} << "неизвестный формат печати";
     QTest::newRow("listed twice") << journal(good) << QStringList{"1.jpg"} << QStringList{""}
@@ -105,7 +116,7 @@ void TestJournal::entries_judged_alone_data()
                                   << "запись журнала повреждена";
     QTest::newRow("edits not a list") << journal(R"({"copy":"2.jpg","caption":"b","tag":0,"edits":5})")
                                       << QStringList{"1.jpg"} << QStringList{"2.jpg"}
-                                      << "недопустимая правка (поворот или кадрирование)";
+                                      << "недопустимая правка (поворот, кадрирование или поля)";
     QTest::newRow("empty") << QByteArray() << QStringList{} << QStringList{} << "журнал заказа пуст";
     QTest::newRow("cut") << journal(good).left(50) << QStringList{} << QStringList{}
                          << "журнал заказа повреждён или обрезан";

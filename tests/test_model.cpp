@@ -5,6 +5,8 @@
 #include "formats.h"
 #include "memory_probe.h"
 #include "paper_stats.h"
+#include "photo_fit.h"
+#include "photo_geometry.h"
 #include "photo_order.h"
 #include "prefetch_plan.h"
 #include "shooting_date.h"
@@ -457,6 +459,140 @@ private slots:
         // A running test holds at least a few megabytes.
         QVERIFY(whole_megabytes(process_memory_bytes()) >= 2);
 #endif
+    }
+
+    // Fit against fill: the white bands a whole photo leaves on its print. Expected widths by
+    // hand: the photo's long side (of the fitting axis) becomes the print's, the other side
+    // follows by one factor, to the nearest pixel, and the white is shared out, the odd pixel
+    // right or below.
+    void fit_bands_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QList<int>>("bands"); // left, right, top, bottom in print pixels
+        const QSize landscape(4000, 3000), portrait(3000, 4000);
+        const int h = int(Orientation::Horizontal), v = int(Orientation::Vertical);
+        // 4:3 into 1689 x 1181: 1575 x 1181 (1181 x 4 / 3 = 1574.67), 114 px of white.
+        QTest::newRow("landscape, 143x100 horizontal") << landscape << 1 << h << QList<int>{57, 57, 0, 0};
+        // into 1181 x 1689: 1181 x 886 (885.75), 803 px above and below.
+        QTest::newRow("landscape, 143x100 vertical") << landscape << 1 << v << QList<int>{0, 0, 401, 402};
+        QTest::newRow("landscape, 150x100 horizontal") << landscape << 2 << h << QList<int>{98, 99, 0, 0};
+        QTest::newRow("landscape, 150x100 vertical") << landscape << 2 << v << QList<int>{0, 0, 443, 443};
+        QTest::newRow("landscape, 200x140 horizontal") << landscape << 3 << h << QList<int>{78, 79, 0, 0};
+        // 1654 x 1240.5, halves up: 1241.
+        QTest::newRow("landscape, 200x140 vertical") << landscape << 3 << v << QList<int>{0, 0, 560, 561};
+        QTest::newRow("landscape, 287x200 horizontal") << landscape << 4 << h << QList<int>{120, 121, 0, 0};
+        QTest::newRow("landscape, 287x200 vertical") << landscape << 4 << v << QList<int>{0, 0, 809, 809};
+        QTest::newRow("portrait, 143x100 horizontal") << portrait << 1 << h << QList<int>{401, 402, 0, 0};
+        QTest::newRow("portrait, 143x100 vertical") << portrait << 1 << v << QList<int>{0, 0, 57, 57};
+        QTest::newRow("portrait, 150x100 horizontal") << portrait << 2 << h << QList<int>{443, 443, 0, 0};
+        QTest::newRow("portrait, 150x100 vertical") << portrait << 2 << v << QList<int>{0, 0, 98, 99};
+        QTest::newRow("portrait, 200x140 horizontal") << portrait << 3 << h << QList<int>{560, 561, 0, 0};
+        QTest::newRow("portrait, 200x140 vertical") << portrait << 3 << v << QList<int>{0, 0, 78, 79};
+        QTest::newRow("portrait, 287x200 horizontal") << portrait << 4 << h << QList<int>{809, 809, 0, 0};
+        QTest::newRow("portrait, 287x200 vertical") << portrait << 4 << v << QList<int>{0, 0, 120, 121};
+        // Too small for its canvas to hold the print's proportions: the print is still exact.
+        QTest::newRow("tiny 100 x 75") << QSize(100, 75) << 1 << h << QList<int>{57, 57, 0, 0};
+        QTest::newRow("odd width") << QSize(4001, 3000) << 2 << h << QList<int>{98, 99, 0, 0};
+        QTest::newRow("already the print's shape") << QSize(1772, 1181) << 2 << h << QList<int>{0, 0, 0, 0};
+        QTest::newRow("square") << QSize(1000, 1000) << 3 << h << QList<int>{354, 354, 0, 0};
+        // 2360 x 393 (393.3).
+        QTest::newRow("panorama, upright print") << QSize(6000, 1000) << 4 << v << QList<int>{0, 0, 1497, 1498};
+    }
+
+    void fit_bands()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(int, code);
+        QFETCH(int, orientation);
+        QFETCH(QList<int>, bands);
+        // The photo as part of a larger picture (a crop made before): the canvas is in its pixels.
+        const QRect content(QPoint(37, 11), photo);
+        const QRect canvas = fit_canvas(content, code, Orientation(orientation));
+        QVERIFY(canvas.contains(content));
+        // Centred, the odd pixel right or below.
+        QCOMPARE(content.x() - canvas.x(), (canvas.width() - photo.width()) / 2);
+        QCOMPARE(content.y() - canvas.y(), (canvas.height() - photo.height()) / 2);
+        // The print's proportions to the nearest pixel, touching the photo on two sides.
+        const QSize print = orientation == int(Orientation::Horizontal) ? format_row(code)->print_size
+                                                                        : format_row(code)->print_size.transposed();
+        QVERIFY(canvas.width() == photo.width() || canvas.height() == photo.height());
+        QVERIFY(qAbs(double(canvas.width()) * print.height() / print.width() - canvas.height()) <= 0.5 ||
+                qAbs(double(canvas.height()) * print.width() / print.height() - canvas.width()) <= 0.5);
+
+        const QRect placed = print_part(canvas.size(), content.translated(-canvas.topLeft()), print);
+        const QList<int> got{placed.left(), print.width() - 1 - placed.right(), placed.top(),
+                             print.height() - 1 - placed.bottom()};
+        QCOMPARE(got, bands);
+        // Printed through the pad edit on the whole picture, the same.
+        const QSize source(content.right() + 100, content.bottom() + 100);
+        const PhotoEdits edits{PhotoEdit{PhotoEdit::Kind::Crop, 0, content},
+                               PhotoEdit{PhotoEdit::Kind::Pad, 0, canvas.translated(-content.topLeft())}};
+        const PhotoFrame frame = resolve_edits(source, edits);
+        QCOMPARE(frame.size(), canvas.size());
+        QCOMPARE(frame.picture().size(), photo);
+        if (frame.padded())
+            QCOMPARE(print_part(frame.canvas, frame.picture(), print), placed);
+    }
+
+    void fit_unknown_and_other_paper()
+    {
+        QVERIFY(fit_canvas(QRect(0, 0, 400, 300), 0, Orientation::Horizontal).isNull());
+        QVERIFY(fit_canvas(QRect(), 1, Orientation::Horizontal).isNull());
+        // Paper that is no fit (the photo against one edge): the canvas is scaled as a whole.
+        QCOMPARE(print_part(QSize(200, 100), QRect(0, 0, 100, 100), QSize(400, 200)), QRect(0, 0, 200, 200));
+        QCOMPARE(print_part(QSize(200, 100), QRect(50, 0, 100, 100), QSize(400, 200)), QRect(100, 0, 200, 200));
+    }
+
+    // A pad's canvas turns with the picture; a crop of padded paper keeps what it holds.
+    void pad_edits_data()
+    {
+        QTest::addColumn<QString>("steps"); // "p x y w h" pad, "c x y w h" crop, "t q" turn
+        QTest::addColumn<QSize>("size");    // of the edited picture
+        QTest::addColumn<QRect>("picture"); // where the photo lies in it
+        QTest::addColumn<QRect>("source");  // which source pixels it shows
+        // Source 400 x 300.
+        QTest::newRow("pad") << "p -10 -20 420 340" << QSize(420, 340) << QRect(10, 20, 400, 300) << QRect(0, 0, 400, 300);
+        QTest::newRow("pad, quarter turn") << "p -10 -20 420 340;t 1" << QSize(340, 420) << QRect(20, 10, 300, 400)
+                                           << QRect(0, 0, 400, 300);
+        QTest::newRow("pad, half turn") << "p -10 -20 430 340;t 2" << QSize(430, 340) << QRect(20, 20, 400, 300)
+                                        << QRect(0, 0, 400, 300);
+        QTest::newRow("pad cutting the photo") << "p 100 -20 400 340" << QSize(400, 340) << QRect(0, 20, 300, 300)
+                                               << QRect(100, 0, 300, 300);
+        QTest::newRow("crop inside the photo drops the paper") << "p -10 -20 420 340;c 20 30 100 50" << QSize(100, 50)
+                                                               << QRect(0, 0, 100, 50) << QRect(10, 10, 100, 50);
+        QTest::newRow("crop with some paper") << "p -10 -20 420 340;c 0 0 100 50" << QSize(100, 50)
+                                              << QRect(10, 20, 90, 30) << QRect(0, 0, 90, 30);
+        QTest::newRow("crop of paper alone is ignored") << "p -10 -20 420 340;c 0 0 5 5" << QSize(420, 340)
+                                                        << QRect(10, 20, 400, 300) << QRect(0, 0, 400, 300);
+        QTest::newRow("pad beyond reason is ignored") << "p -1000 0 2400 300" << QSize(400, 300) << QRect(0, 0, 400, 300)
+                                                      << QRect(0, 0, 400, 300);
+        QTest::newRow("pad again replaces the paper") << "p -10 -20 420 340;p 10 0 400 320" << QSize(400, 320)
+                                                      << QRect(0, 20, 400, 300) << QRect(0, 0, 400, 300);
+        QTest::newRow("turn, pad, turn back") << "t 1;p 0 -5 300 410;t 3" << QSize(410, 300) << QRect(5, 0, 400, 300)
+                                              << QRect(0, 0, 400, 300);
+    }
+
+    void pad_edits()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QSize, size);
+        QFETCH(QRect, picture);
+        QFETCH(QRect, source);
+        PhotoEdits edits;
+        for (const QString& step : steps.split(';')) {
+            const QStringList f = step.split(' ');
+            if (f[0] == "t")
+                edits.append(PhotoEdit{PhotoEdit::Kind::Turn, f[1].toInt(), {}});
+            else
+                edits.append(PhotoEdit{f[0] == "p" ? PhotoEdit::Kind::Pad : PhotoEdit::Kind::Crop, 0,
+                                       QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt())});
+        }
+        const PhotoFrame frame = resolve_edits(QSize(400, 300), edits);
+        QCOMPARE(frame.size(), size);
+        QCOMPARE(frame.picture(), picture);
+        QCOMPARE(frame.rect, source);
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QPainter>
 #include <QtTest>
 
 #include <exiv2/exiv2.hpp>
@@ -178,6 +179,11 @@ void TestPhoto::edits_exact_data()
     QTest::newRow("crops only") << 1 << "c 10 10 400 300;c 10 10 300 200;c 1 2 3 4";
     QTest::newRow("orientation, crops, turns") << 2 << "c 20 30 200 300;t 3;c 7 11 120 90;t 2;c 0 0 50 40";
     QTest::newRow("one-pixel crop") << 2 << "t 1;c 100 50 1 1";
+    // "p x y w h": white paper, reaching beyond the picture where x, y are negative.
+    QTest::newRow("pad") << 0 << "p -20 -7 700 500";
+    QTest::newRow("crop, pad, turn") << 0 << "c 13 7 200 150;p -11 0 222 150;t 1";
+    QTest::newRow("orientation, pad, crop into the paper") << 2 << "p 0 -30 322 540;t 3;c 10 5 300 200";
+    QTest::newRow("pad cutting the picture, pad again") << 1 << "p 100 -10 300 400;p -40 0 400 420";
 }
 
 void TestPhoto::edits_exact()
@@ -202,6 +208,16 @@ void TestPhoto::edits_exact()
             const int q = f[1].toInt();
             view.Rotate(90.0 * q);
             expected = turned(expected, q);
+        } else if (f[0] == "p") {
+            const QRect canvas(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+            QVERIFY(view.PadTo(canvas));
+            QImage paper(canvas.size(), expected.format());
+            paper.fill(Qt::white);
+            QPainter painter(&paper);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(-canvas.topLeft(), expected);
+            painter.end();
+            expected = paper;
         } else {
             view.select(QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()));
             const QRect sel = view.selection();

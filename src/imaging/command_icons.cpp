@@ -45,6 +45,20 @@ QIcon grid_picture()
     return QIcon(pm);
 }
 
+// A print with white borders: a small landscape photo whole on a sheet of paper.
+QIcon fit_picture()
+{
+    QPixmap pm = blank();
+    QPainter p(&pm);
+    const QRect paper(1, 4, 20, 14), photo(5, 4, 12, 14);
+    p.fillRect(paper, Qt::white);
+    p.fillRect(photo.adjusted(0, 0, 0, -6), QColor(110, 170, 230));
+    p.fillRect(photo.adjusted(0, 8, 0, 0), QColor(70, 140, 60));
+    p.setPen(QColor(90, 90, 90));
+    p.drawRect(paper.adjusted(0, 0, -1, -1));
+    return QIcon(pm);
+}
+
 QIcon drawn(Command c)
 {
     const QColor blue(0, 90, 170), red(170, 0, 0), dark(60, 60, 60);
@@ -69,6 +83,7 @@ QIcon drawn(Command c)
     case Command::SheetOpen: return glyph(QStringLiteral("⇧"), blue);
     case Command::SheetPrint: return glyph(QStringLiteral("⎙"), dark);
     case Command::AddPhotos: return glyph(QStringLiteral("+"), blue);
+    case Command::Fit: return fit_picture();
     }
     return {};
 }
@@ -136,6 +151,7 @@ QStringList command_icon_names(Command c)
     case Command::SheetSave: return {QStringLiteral("document-save")};
     case Command::SheetSaveAll: return {QStringLiteral("document-save-all"), QStringLiteral("document-save")};
     case Command::AddPhotos: return {QStringLiteral("list-add"), QStringLiteral("document-open")};
+    case Command::Fit: return {}; // no theme has a picture that says "whole, with borders"
     }
     return {};
 }

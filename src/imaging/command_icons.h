@@ -10,6 +10,7 @@ enum class Command {
     Close, Arrange, CropAll,
     SheetDelete, SheetOpen, SheetPrint, SheetSave, SheetSaveAll,
     AddPhotos,
+    Fit, // the whole photo with white borders
 };
 
 // The theme names tried for a command, best first.

@@ -185,6 +185,31 @@ void ImageView::CropSel()
     image_replaced();
 }
 
+bool ImageView::PadTo(const QRect& canvas)
+{
+    if (image_size().isEmpty() || canvas.isEmpty())
+        return false;
+    if (photo_) {
+        if (!photo_->pad(canvas))
+            return false;
+    } else {
+        if ((canvas & image_bounds()).isEmpty() || !pad_within_reason(canvas.size(), image_.size()))
+            return false;
+        const QRect kept = canvas & image_bounds();
+        PhotoFrame frame{kept, 0, canvas.size(), kept.topLeft() - canvas.topLeft()};
+        if (kept == canvas)
+            frame.canvas = QSize();
+        image_ = padded_picture(image_.copy(kept), frame);
+    }
+    image_replaced();
+    return true;
+}
+
+QRect ImageView::photo_part() const
+{
+    return photo_ ? photo_->frame().picture() : image_bounds();
+}
+
 void ImageView::Rotate(double degrees)
 {
     if (image_size().isEmpty() || !std::isfinite(degrees))

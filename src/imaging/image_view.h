@@ -65,6 +65,11 @@ public:
     bool outline_warning() const { return outline_warning_; }
 
     void CropSel();                 // image := the selected part; no selection: nothing
+    // image := white paper of canvas (in image pixels) with the picture where it was on it;
+    // false when the canvas keeps none of the picture. A photo takes it as an edit.
+    bool PadTo(const QRect& canvas);
+    // Where the photo itself lies in the image: inside its white paper once padded.
+    QRect photo_part() const;
     void Rotate(double degrees);    // positive counter-clockwise; quarter and half turns exact
     void Resample(int w, int h);    // bilinear, proportions not kept
 

@@ -10,6 +10,8 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
+#include <QColorSpace>
+#include <QPainter>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTransform>
@@ -298,6 +300,15 @@ void Photo::crop(const QRect& rect)
     edits_changed();
 }
 
+bool Photo::pad(const QRect& canvas)
+{
+    if (canvas.isEmpty() || (canvas & frame_.picture()).isEmpty() || !pad_within_reason(canvas.size(), size()))
+        return false;
+    edits_.append(PhotoEdit{PhotoEdit::Kind::Pad, 0, canvas});
+    edits_changed();
+    return true;
+}
+
 void Photo::turn(int quarters)
 {
     quarters = ((quarters % 4) + 4) % 4;
@@ -330,11 +341,10 @@ QImage Photo::screen_picture() const
     if (base.isNull())
         return {};
     ShownSlot& slot = shown_slot();
-    if (slot.id == id_ && slot.frame.rect == frame_.rect && slot.frame.quarters == frame_.quarters &&
-        slot.base_key == base.cacheKey())
+    if (slot.id == id_ && slot.frame == frame_ && slot.base_key == base.cacheKey())
         return slot.picture;
     const QRect part = scaled_rect(frame_.rect, source_size_, base.size());
-    QImage shown = turned(part == base.rect() ? base : picture_part(base, part), frame_.quarters);
+    QImage shown = padded_picture(turned(part == base.rect() ? base : picture_part(base, part), frame_.quarters), frame_);
     slot = ShownSlot{id_, frame_, base.cacheKey(), shown};
     return shown;
 }
@@ -350,7 +360,7 @@ std::function<QImage()> Photo::screen_picture_job() const
         if (base.isNull())
             return QImage();
         const QRect part = scaled_rect(frame.rect, source, base.size());
-        return turned(part == base.rect() ? base : picture_part(base, part), frame.quarters);
+        return padded_picture(turned(part == base.rect() ? base : picture_part(base, part), frame.quarters), frame);
     };
 }
 
@@ -386,6 +396,13 @@ QImage Photo::render(const Snapshot& s, QString* error, QSize at_least)
     QImage cut;
     QSize whole;
     QString why;
+    // The photo part needs its share of what the whole canvas needs.
+    if (s.frame.padded() && at_least.isValid()) {
+        const QSize part = s.frame.picture_size();
+        at_least = QSize(int((qint64(at_least.width()) * part.width() + s.frame.canvas.width() - 1) / s.frame.canvas.width()),
+                         int((qint64(at_least.height()) * part.height() + s.frame.canvas.height() - 1) /
+                             s.frame.canvas.height()));
+    }
     // Only the framed part is decoded: a crop costs less time and memory than the whole.
     const QSize wanted = s.frame.quarters % 2 ? at_least.transposed() : at_least;
     if (!image_file::load_part(s.source, s.frame.rect, cut, whole, &why, wanted)) {
@@ -400,9 +417,38 @@ QImage Photo::render(const Snapshot& s, QString* error, QSize at_least)
             *error = QStringLiteral("файл изменился после загрузки");
         return {};
     }
-    QImage out = turned(cut, s.frame.quarters);
+    QImage out = padded_picture(turned(cut, s.frame.quarters), s.frame);
     if (out.isNull() && error)
         *error = QStringLiteral("недостаточно памяти");
+    return out;
+}
+
+Photo::Snapshot Photo::unpadded(Snapshot snapshot)
+{
+    snapshot.frame.canvas = QSize();
+    snapshot.frame.at = QPoint();
+    return snapshot;
+}
+
+QImage padded_picture(const QImage& picture, const PhotoFrame& frame)
+{
+    if (!frame.padded() || picture.isNull())
+        return picture;
+    // The picture may come reduced (a preview, a print's decode): the canvas shrinks alike.
+    const QSize full = frame.picture_size();
+    const auto scale = [](int v, int by, int of) { return int((2 * qint64(v) * by + of) / (2 * qint64(of))); };
+    const QPoint at(scale(frame.at.x(), picture.width(), full.width()), scale(frame.at.y(), picture.height(), full.height()));
+    const QSize canvas = QSize(scale(frame.canvas.width(), picture.width(), full.width()),
+                               scale(frame.canvas.height(), picture.height(), full.height()))
+                             .expandedTo(QSize(at.x() + picture.width(), at.y() + picture.height()));
+    QImage out(canvas, picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    out.setColorSpace(picture.colorSpace());
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at, picture);
     return out;
 }
 

@@ -36,6 +36,9 @@ public:
     QSize size() const { return frame_.size(); } // after the edits, in full-resolution pixels
     void crop(const QRect& rect);                // rect in pixels of size(); clipped to it
     void turn(int quarters);                     // counter-clockwise
+    // canvas in pixels of size(): white paper around the picture (the picture may also be cut
+    // where the canvas does not reach); false, and ignored, when it keeps none of the photo.
+    bool pad(const QRect& canvas);
     bool undo();                                 // drops the last edit; false when none
 
     // The preview with the edits applied, for the screen; decoded again when it was evicted.
@@ -62,6 +65,8 @@ public:
     // Thread-safe, touches no cache and no widget. With at_least valid (a print's needs, in the
     // edited picture's orientation) the picture may come reduced, never below at_least.
     static QImage render(const Snapshot& snapshot, QString* error, QSize at_least = {});
+    // The same snapshot without its white canvas: the photo part alone.
+    static Snapshot unpadded(Snapshot snapshot);
 
 private:
     void edits_changed();
@@ -96,6 +101,10 @@ PhotoSource read_private_copy(const QString& copy, QSize box);
 std::shared_ptr<Photo> make_photo(PhotoSource&& source);
 // A source read ahead that will not become a photo: its copy goes.
 void discard_photo_source(const PhotoSource& source);
+
+// picture on white paper of the frame's canvas, at its place there; picture may be the frame's
+// turned rect at any scale, the canvas is scaled alike. A frame without a canvas: picture itself.
+QImage padded_picture(const QImage& picture, const PhotoFrame& frame);
 
 // The part of a 32-bit picture as a read-only window onto its pixels, no copy made; the
 // window keeps the picture alive. Other depths are copied.

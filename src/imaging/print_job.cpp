@@ -4,6 +4,7 @@
 #include "formats.h"
 #include "resample.h"
 
+#include <QColorSpace>
 #include <QPainter>
 #include <QTransform>
 
@@ -18,6 +19,23 @@ QImage make_print(const QImage& photo, int code, const QString& text, const std:
     if (stamp && !text.isEmpty())
         draw_stamp(print, text, *stamp);
     return print;
+}
+
+QImage print_on_white(const QImage& photo, QSize print, const QRect& place)
+{
+    if (photo.isNull() || print.isEmpty() || place.isEmpty())
+        return {};
+    const QImage flat = colour::on_white(photo);
+    const QImage scaled = place.size() == flat.size() ? flat : resample::to_size(flat, place.size());
+    QImage out(print, QImage::Format_RGB32);
+    if (scaled.isNull() || out.isNull())
+        return {};
+    out.setColorSpace(scaled.colorSpace());
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(place.topLeft(), scaled);
+    return out;
 }
 
 QImage turn_quarter_left(const QImage& image)

@@ -19,6 +19,10 @@ using PictureSource = std::function<QImage(QString* error)>;
 // text is not empty, stamped at its lower left.
 QImage make_print(const QImage& photo, int code, const QString& text, const std::optional<StampSettings>& stamp);
 
+// A print of size print that is white paper with photo scaled into place (the same filter as
+// make_print): a whole photo with white borders. The white stays exactly white.
+QImage print_on_white(const QImage& photo, QSize print, const QRect& place);
+
 // A quarter turn counter-clockwise, exact.
 QImage turn_quarter_left(const QImage& image);
 

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <cstdlib>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -18,11 +20,13 @@ QJsonArray edits_to_json(const PhotoEdits& edits)
 {
     QJsonArray list;
     for (const PhotoEdit& e : edits) {
+        const QJsonArray rect{e.rect.x(), e.rect.y(), e.rect.width(), e.rect.height()};
         if (e.kind == PhotoEdit::Kind::Turn)
             list.append(QJsonObject{{QStringLiteral("turn"), e.quarters}});
+        else if (e.kind == PhotoEdit::Kind::Pad)
+            list.append(QJsonObject{{QStringLiteral("pad"), rect}});
         else
-            list.append(QJsonObject{
-                {QStringLiteral("crop"), QJsonArray{e.rect.x(), e.rect.y(), e.rect.width(), e.rect.height()}}});
+            list.append(QJsonObject{{QStringLiteral("crop"), rect}});
     }
     return list;
 }
@@ -47,6 +51,20 @@ std::optional<PhotoEdits> edits_from_json(const QJsonValue& value)
             e.kind = PhotoEdit::Kind::Crop;
             e.rect = QRect(r[0].toInt(-1), r[1].toInt(-1), r[2].toInt(0), r[3].toInt(0));
             if (e.rect.x() < 0 || e.rect.y() < 0 || e.rect.width() <= 0 || e.rect.height() <= 0)
+                return std::nullopt;
+        } else if (o.contains(QStringLiteral("pad"))) {
+            // White paper may reach beyond the picture on any side, but no farther than any
+            // picture is large.
+            const QJsonArray r = o.value(QStringLiteral("pad")).toArray();
+            constexpr int far = 1 << 18;
+            if (r.size() != 4)
+                return std::nullopt;
+            for (const QJsonValue& n : r)
+                if (std::abs(n.toInt(far + 1)) > far) // also anything but a whole number
+                    return std::nullopt;
+            e.kind = PhotoEdit::Kind::Pad;
+            e.rect = QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+            if (e.rect.width() <= 0 || e.rect.height() <= 0)
                 return std::nullopt;
         } else {
             return std::nullopt;
@@ -149,7 +167,7 @@ JournalReading parse(const QByteArray& bytes)
         else if (p.copies < 1 || p.copies > 99)
             reason = QStringLiteral("недопустимое число копий");
         else if (!edits)
-            reason = QStringLiteral("недопустимая правка (поворот или кадрирование)");
+            reason = QStringLiteral("недопустимая правка (поворот, кадрирование или поля)");
         if (valid_copy_name(p.copy))
             seen.insert(p.copy);
         const QString caption = p.caption.isEmpty() ? QStringLiteral("фотография %1").arg(i + 1) : p.caption;

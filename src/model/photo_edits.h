@@ -5,10 +5,13 @@
 #include <QRect>
 
 struct PhotoEdit {
-    enum class Kind { Turn, Crop };
+    enum class Kind { Turn, Crop, Pad };
     Kind kind = Kind::Turn;
     int quarters = 0; // Turn: quarter turns counter-clockwise, 1..3
-    QRect rect;       // Crop: in pixels of the picture as it was before this edit
+    // Crop: the part kept, in pixels of the picture as it was before this edit.
+    // Pad: the new canvas in the same pixels; it may reach beyond the picture, and what lies
+    // outside the picture is white paper.
+    QRect rect;
 
     bool operator==(const PhotoEdit&) const = default;
 };

@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-QSize PhotoFrame::size() const
+QSize PhotoFrame::picture_size() const
 {
     return turned_size(rect.size(), quarters);
+}
+
+QRect PhotoFrame::picture() const
+{
+    return QRect(padded() ? at : QPoint(0, 0), picture_size());
+}
+
+QSize PhotoFrame::size() const
+{
+    return padded() ? canvas : picture_size();
 }
 
 QSize turned_size(QSize size, int quarters)
@@ -26,20 +36,58 @@ QRect unturned_rect(const QRect& r, QSize turned, int quarters)
     return out;
 }
 
+QRect turned_rect(const QRect& r, QSize size, int quarters)
+{
+    QRect out = r;
+    QSize now = size;
+    for (int i = 0; i < (quarters & 3); ++i) {
+        // One counter-clockwise quarter sends (x, y) of a W x H picture to (y, W - 1 - x).
+        out = QRect(out.y(), now.width() - (out.x() + out.width()), out.height(), out.width());
+        now = now.transposed();
+    }
+    return out;
+}
+
+bool pad_within_reason(QSize canvas, QSize picture)
+{
+    const qint64 longest = 2LL * std::max(picture.width(), picture.height()) + 2;
+    return !canvas.isEmpty() && canvas.width() <= longest && canvas.height() <= longest;
+}
+
 PhotoFrame resolve_edits(QSize source, const PhotoEdits& edits)
 {
-    PhotoFrame f{QRect(QPoint(0, 0), source), 0};
+    PhotoFrame f{QRect(QPoint(0, 0), source), 0, {}, {}};
     for (const PhotoEdit& e : edits) {
         if (e.kind == PhotoEdit::Kind::Turn) {
-            f.quarters = ((f.quarters + e.quarters) % 4 + 4) % 4;
+            const int q = ((e.quarters % 4) + 4) % 4;
+            if (f.padded()) {
+                // The canvas turns with the picture on it.
+                f.at = turned_rect(f.picture(), f.canvas, q).topLeft();
+                f.canvas = turned_size(f.canvas, q);
+            }
+            f.quarters = (f.quarters + q) % 4;
             continue;
         }
         const QSize now = f.size();
-        const QRect cut = e.rect & QRect(QPoint(0, 0), now);
-        if (cut.isEmpty())
+        QRect target = e.rect;
+        if (e.kind == PhotoEdit::Kind::Crop)
+            target &= QRect(QPoint(0, 0), now);
+        else if (!pad_within_reason(target.size(), now))
             continue;
-        const QRect local = unturned_rect(cut, now, f.quarters);
+        const QRect shown = f.picture();
+        const QRect kept = target & shown;
+        if (target.isEmpty() || kept.isEmpty())
+            continue;
+        const QRect local = unturned_rect(kept.translated(-shown.topLeft()), shown.size(), f.quarters);
         f.rect = QRect(f.rect.topLeft() + local.topLeft(), local.size());
+        // White is left only where the new canvas reaches beyond the photo.
+        if (kept == target) {
+            f.canvas = QSize();
+            f.at = QPoint();
+        } else {
+            f.canvas = target.size();
+            f.at = kept.topLeft() - target.topLeft();
+        }
     }
     return f;
 }

@@ -30,17 +30,21 @@ void remember(const QString& key, const QList<QRect>& faces)
     known_faces().insert(key, faces);
 }
 
-// The picture as it is now: the source's part it shows and how it is turned.
+// The picture as it is now: the source's part it shows, how it is turned, its white paper.
 QString face_key(const Photo& photo)
 {
     const PhotoFrame f = photo.frame();
-    return QStringLiteral("%1/%2,%3,%4,%5/%6")
+    return QStringLiteral("%1/%2,%3,%4,%5/%6/%7,%8,%9,%10")
         .arg(photo.id())
         .arg(f.rect.x())
         .arg(f.rect.y())
         .arg(f.rect.width())
         .arg(f.rect.height())
-        .arg(f.quarters);
+        .arg(f.quarters)
+        .arg(f.at.x())
+        .arg(f.at.y())
+        .arg(f.canvas.width())
+        .arg(f.canvas.height());
 }
 
 struct FacesFound {
@@ -132,6 +136,16 @@ QRect Tform_main::auto_frame_for(ImageView* view, double ratio)
 
 void Tform_main::crop_allClick()
 {
+    process_all(false);
+}
+
+void Tform_main::fit_allClick()
+{
+    process_all(true);
+}
+
+void Tform_main::process_all(bool whole)
+{
     if (page_count() == 0)
         return;
     set_selection_aspect_and_res(); // the current format, as the buttons show it
@@ -147,16 +161,25 @@ void Tform_main::crop_allClick()
         dialogs().message(QStringLiteral("Все фотографии уже обработаны."));
         return;
     }
-    if (!dialogs().confirm(QStringLiteral("Обрезать автоматически фотографий: %1 в формат %2 мм?\n"
-                                          "Уже обработанные фотографии не изменятся; обрезку каждой можно "
-                                          "отменить клавишами Ctrl+Z.")
-                               .arg(todo.size())
-                               .arg(format->button_stem)))
+    const bool follow = auto_orientation->isChecked();
+    const auto chosen = Orientation(h_or_v->ItemIndex());
+    const QString question =
+        whole ? QStringLiteral("Напечатать целиком, с белыми полями, фотографий: %1 в формате %2 мм (%3)?\n"
+                               "Уже обработанные фотографии не изменятся; каждую можно вернуть клавишами Ctrl+Z.")
+                    .arg(todo.size())
+                    .arg(format->button_stem,
+                         follow ? QStringLiteral("ориентация — по каждой фотографии")
+                                : chosen == Orientation::Horizontal ? QStringLiteral("горизонтально")
+                                                                    : QStringLiteral("вертикально"))
+              : QStringLiteral("Обрезать автоматически фотографий: %1 в формат %2 мм?\n"
+                               "Уже обработанные фотографии не изменятся; обрезку каждой можно "
+                               "отменить клавишами Ctrl+Z.")
+                    .arg(todo.size())
+                    .arg(format->button_stem);
+    if (!dialogs().confirm(question))
         return;
 
     const int shown = current_index();
-    const bool follow = auto_orientation->isChecked();
-    const auto chosen = Orientation(h_or_v->ItemIndex());
     run_progress->start(int(todo.size()), true, {this});
     int done = 0;
     for (int i : todo) {
@@ -167,11 +190,15 @@ void Tform_main::crop_allClick()
             continue;
         ImageView* view = p->view();
         const Orientation o = follow ? ::auto_orientation(view->image_size(), code) : chosen;
-        const double ratio = selection_ratio(code, o);
-        view->setSelectionAspectRatio(ratio);
-        view->select(auto_frame_for(view, ratio));
-        if (view->Selected())
-            crop_page(p);
+        if (whole) {
+            fit_page(p, code, o);
+        } else {
+            const double ratio = selection_ratio(code, o);
+            view->setSelectionAspectRatio(ratio);
+            view->select(auto_frame_for(view, ratio));
+            if (view->Selected())
+                crop_page(p);
+        }
         run_progress->step(++done);
     }
     const bool cancelled = run_progress->cancelled();
@@ -179,6 +206,13 @@ void Tform_main::crop_allClick()
     set_current_page(shown);
     set_selection_aspect_and_res();
     get_stat();
-    set_status(cancelled ? QStringLiteral("Обрезка прервана: обрезано фотографий %1 из %2.").arg(done).arg(todo.size())
-                         : QStringLiteral("Обрезано фотографий: %1.").arg(done));
+    if (whole)
+        set_status(cancelled ? QStringLiteral("Остановлено: подготовлено целиком фотографий %1 из %2.")
+                                   .arg(done)
+                                   .arg(todo.size())
+                             : QStringLiteral("Подготовлено целиком, с белыми полями, фотографий: %1.").arg(done));
+    else
+        set_status(cancelled
+                       ? QStringLiteral("Обрезка прервана: обрезано фотографий %1 из %2.").arg(done).arg(todo.size())
+                       : QStringLiteral("Обрезано фотографий: %1.").arg(done));
 }

@@ -170,6 +170,9 @@ void Tform_main::FormKeyDown(int key)
     case Qt::Key_Minus:
         change_copies(-1);
         break;
+    case Qt::Key_F: // "fit": the whole photo with white borders
+        fit_photo();
+        break;
     default:
         break;
     }

@@ -25,7 +25,7 @@
 std::function<PictureSource(const PhotoPage*, int code)>& picture_source_of()
 {
     static std::function<PictureSource(const PhotoPage*, int)> source = [](const PhotoPage* page, int code) {
-        return page->full_picture_source(print_size_for(page->view()->image_size(), code) * 2);
+        return page->print_picture_source(code);
     };
     return source;
 }

@@ -4,7 +4,9 @@
 #include "formats.h"
 #include "image_view.h"
 #include "photo_order.h"
+#include "photo_fit.h"
 #include "photo_page.h"
+#include "print_resolution.h"
 #include "view_geometry.h"
 #include "unit_main.h"
 
@@ -115,6 +117,43 @@ void Tform_main::crop_page(PhotoPage* p)
     p->crop_done(current_format, poor);
     photo_edited(p);
     refresh_thumb(p->view()); // while the photo is still the one cropped
+}
+
+void Tform_main::fit_photo()
+{
+    PhotoPage* p = current_page();
+    if (!p || !format_row(current_format))
+        return;
+    // The orientation the frame has now: the operator's, or the photo's own when it follows.
+    if (!fit_page(p, current_format, Orientation(h_or_v->ItemIndex())))
+        return;
+    if (next_photo->isChecked()) {
+        const int next = find_next(SPages);
+        if (next != -1)
+            set_current_page(next);
+        SPagesChange();
+    } else {
+        p->view()->Fit();
+    }
+    get_stat();
+}
+
+bool Tform_main::fit_page(PhotoPage* p, int code, Orientation orientation)
+{
+    ImageView* view = p->view();
+    // A photo fitted before keeps its photo part only: its old paper goes.
+    const QRect canvas = fit_canvas(view->photo_part(), code, orientation);
+    view->DeSelect();
+    // Fitted like this already (or cropped to exactly this print): no edit to undo later.
+    if (p->tag() == code && canvas == QRect(QPoint(0, 0), view->image_size()))
+        return true;
+    if (!view->PadTo(canvas))
+        return false;
+    const bool poor = resolution_level(effective_dpi(canvas.size(), code)) == ResolutionLevel::Poor;
+    p->crop_done(code, poor);
+    photo_edited(p);
+    refresh_thumb(view);
+    return true;
 }
 
 int Tform_main::find_next(QTabWidget* pages) const

@@ -323,6 +323,8 @@ quint64 Tform_main::add_source(const QString& path, PhotoSource source, const st
         for (const PhotoEdit& edit : entry->edits) {
             if (edit.kind == PhotoEdit::Kind::Turn)
                 photo->turn(edit.quarters);
+            else if (edit.kind == PhotoEdit::Kind::Pad)
+                photo->pad(edit.rect); // one that does not fit the picture is left out, as a crop
             else
                 photo->crop(edit.rect);
         }

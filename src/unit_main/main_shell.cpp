@@ -127,7 +127,7 @@ bool in_keyboard_map(int key)
     switch (key) {
     case Qt::Key_Space: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_PageUp: case Qt::Key_PageDown:
     case Qt::Key_End: case Qt::Key_Home: case Qt::Key_Delete: case Qt::Key_F5: case Qt::Key_F6: case Qt::Key_F7:
-    case Qt::Key_Insert: case Qt::Key_Plus: case Qt::Key_Equal: case Qt::Key_Minus:
+    case Qt::Key_Insert: case Qt::Key_Plus: case Qt::Key_Equal: case Qt::Key_Minus: case Qt::Key_F:
         return true;
     default:
         return false;
@@ -335,6 +335,12 @@ QWidget* Tform_main::build_left_panel()
                                         "фотографии (отмена — Ctrl+Z на фотографии, остановка — Esc)"));
     connect(crop_all, &QToolButton::clicked, this, [this] { crop_allClick(); });
     v->addWidget(crop_all, 0, Qt::AlignHCenter);
+    fit_all = command_button("fit_all", QStringLiteral("Все целиком"), command_icon(Command::Fit));
+    fit_all->setToolTip(QStringLiteral("Все ещё не обработанные фотографии напечатать целиком, без обрезки: "
+                                       "в текущем формате, с белыми полями (отмена — Ctrl+Z на фотографии, "
+                                       "остановка — Esc)"));
+    connect(fit_all, &QToolButton::clicked, this, [this] { fit_allClick(); });
+    v->addWidget(fit_all, 0, Qt::AlignHCenter);
 
     add_photos = command_button("add_photos", QStringLiteral("Добавить фото..."), command_icon(Command::AddPhotos));
     add_photos->setToolTip(QStringLiteral("Выбрать файлы фотографий для заказа (Ctrl+O). Можно также "
@@ -400,13 +406,18 @@ QWidget* Tform_main::build_right_panel()
                                     command_icon(Command::Comment));
     bbb_delete = action_button("bbb_delete", QStringLiteral("Удалить (DEL)"),
                                command_icon(Command::Delete));
-    for (auto* b : {bbb_rotate_r, bbb_rotate_l, bbb_rotate180, bbb_set_comment, bbb_delete})
+    bbb_fit = action_button("bbb_fit",
+                            QStringLiteral("Напечатать фото целиком, без обрезки: с белыми полями в текущем "
+                                           "формате (F; отмена — Ctrl+Z)"),
+                            command_icon(Command::Fit));
+    for (auto* b : {bbb_rotate_r, bbb_rotate_l, bbb_rotate180, bbb_set_comment, bbb_fit, bbb_delete})
         g2->addWidget(b);
     connect(bbb_rotate_r, &QToolButton::clicked, this, [this] { bbb_rotate_rClick(); });
     connect(bbb_rotate_l, &QToolButton::clicked, this, [this] { bbb_rotate_lClick(); });
     connect(bbb_rotate180, &QToolButton::clicked, this, [this] { bbb_rotate180Click(); });
     connect(bbb_set_comment, &QToolButton::clicked, this, [this] { bbb_set_commentClick(); });
     connect(bbb_delete, &QToolButton::clicked, this, [this] { bbb_deleteClick(); });
+    connect(bbb_fit, &QToolButton::clicked, this, [this] { fit_photo(); });
     v->addWidget(GroupBox2);
 
     GroupBox4 = bold_group(QStringLiteral(" Даты / комментарии: "), "GroupBox4");

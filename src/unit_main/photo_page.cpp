@@ -1,9 +1,12 @@
 #include "photo_page.h"
 
 #include "format_pictures.h"
+#include "formats.h"
 #include "image_view.h"
 #include "order.h"
 #include "photo.h"
+#include "photo_fit.h"
+#include "print_job.h"
 #include "tab_caption.h"
 
 #include <QTabBar>
@@ -103,11 +106,12 @@ bool PhotoPage::undo_edit()
     const auto& photo = view_->photo();
     if (!photo || photo->edits().isEmpty())
         return false;
-    const bool crop = photo->edits().last().kind == PhotoEdit::Kind::Crop;
+    // A fit (white paper around the photo) gave a format code as a crop does.
+    const auto framing = [](const PhotoEdit& e) { return e.kind != PhotoEdit::Kind::Turn; };
+    const bool crop = framing(photo->edits().last());
     if (!view_->undo_edit())
         return false;
-    const bool crops_left = std::any_of(photo->edits().begin(), photo->edits().end(),
-                                        [](const PhotoEdit& e) { return e.kind == PhotoEdit::Kind::Crop; });
+    const bool crops_left = std::any_of(photo->edits().begin(), photo->edits().end(), framing);
     if (crop && order_ && order_->find(id_)) {
         order_->crop_undone(id_, crops_left);
     } else if (crop && !crops_left) {
@@ -115,6 +119,27 @@ bool PhotoPage::undo_edit()
         set_tag(0); // no crop left, whatever its code was
     }
     return true;
+}
+
+std::function<QImage(QString* error)> PhotoPage::print_picture_source(int code) const
+{
+    const QSize print = print_size_for(view_->image_size(), code);
+    const auto& photo = view_->photo();
+    if (!photo || !photo->frame().padded())
+        return full_picture_source(print * 2);
+    // Only the photo is decoded and scaled; the paper around it is never made at full size.
+    const Photo::Snapshot snapshot = photo->snapshot();
+    const QRect place = print_part(snapshot.frame.canvas, snapshot.frame.picture(), print);
+    const Photo::Snapshot bare = Photo::unpadded(snapshot);
+    return [bare, print, place](QString* error) {
+        const QImage part = Photo::render(bare, error, place.size() * 2);
+        if (part.isNull())
+            return part;
+        QImage made = print_on_white(part, print, place);
+        if (made.isNull() && error)
+            *error = QStringLiteral("недостаточно памяти");
+        return made;
+    };
 }
 
 std::function<QImage(QString* error)> PhotoPage::full_picture_source(QSize at_least) const

@@ -39,7 +39,7 @@ public:
     // A crop just made on the view: the page takes the format code and the resolution mark,
     // and remembers the old ones for undo.
     void crop_done(int code, bool poor_resolution = false);
-    // Undoes the photo's last crop or turn; a crop's format code goes back with it.
+    // Undoes the photo's last crop, fit or turn; a crop's or fit's format code goes back with it.
     bool undo_edit();
     // A page rebuilt from the order journal: code and mark as they were, no undo history of
     // codes (undoing the last remaining crop then gives code 0).
@@ -51,6 +51,10 @@ public:
     std::function<QImage(QString* error)> full_picture_source(QSize at_least = {}) const;
     // The picture as the screen shows it (the preview with the edits), made on any thread.
     std::function<QImage()> screen_picture_job() const;
+    // What a print of format code starts from: the full picture at no less than twice the print
+    // size (the print filter then has detail to spare), or, for a photo on white paper, the
+    // print itself already, the photo scaled into its place and the paper exactly white.
+    std::function<QImage(QString* error)> print_picture_source(int code) const;
 
 signals:
     void changed(); // caption, format code or mark

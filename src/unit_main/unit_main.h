@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "order.h"
+#include "formats.h"
 #include "order_journal.h"
 #include "stamp.h"
 #include "window_settings.h"
@@ -76,6 +77,7 @@ public:
     QCheckBox* auto_frame = nullptr;       // every evaluation places the largest frame around the faces
     QCheckBox* auto_orientation = nullptr; // the frame's orientation follows each photo's
     QToolButton* crop_all = nullptr;       // frames and crops every photo not yet cropped
+    QToolButton* fit_all = nullptr;        // fits every photo not yet processed, whole on white
     QToolButton* add_photos = nullptr;     // the file dialog for photos (Ctrl+O)
     QToolButton* SpeedButton1 = nullptr;
 
@@ -96,6 +98,7 @@ public:
     QToolButton* bbb_rotate180 = nullptr;
     QToolButton* bbb_set_comment = nullptr;
     QToolButton* bbb_delete = nullptr;
+    QToolButton* bbb_fit = nullptr; // the whole photo with white borders (F)
 
     QGroupBox* GroupBox4 = nullptr;
     QCheckBox* if_comment = nullptr;
@@ -202,6 +205,9 @@ public:
     void PageMouseUp(ImageView* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
     void SPagesChange();
     void do_crop();
+    // The whole photo, on white paper of the print's proportions, for the current format and
+    // the frame's orientation (F, bbb_fit): processed as by a crop, undone as one.
+    void fit_photo();
     int find_next(QTabWidget* pages) const;
 
     // --- photo commands and keyboard ---
@@ -246,6 +252,7 @@ public:
     // The automatic frame of a view for a selection ratio.
     QRect auto_frame_for(ImageView* view, double ratio);
     void crop_allClick();
+    void fit_allClick();
 
     // --- order journal: the set and its edits kept on disk after every change ---
     void journal_changed();  // writes the journal once the current event is done
@@ -334,6 +341,8 @@ private:
     bool frame_asked_ = false; // the operator asked for a frame: a cropped photo gets one too
     void ask_for_frame();
     void crop_page(PhotoPage* page);       // the crop itself: pixels, code, mark, thumbnail
+    bool fit_page(PhotoPage* page, int code, Orientation orientation); // the same for a fit
+    void process_all(bool whole); // crop all (false) or fit all (true) not yet processed
     void refresh_thumb(ImageView* view);
     void watch_window_settings(); // a change of a settings control is written to the journal
 };
