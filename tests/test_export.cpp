@@ -5,6 +5,7 @@
 #include "forms.h"
 #include "image_view.h"
 #include "photo_page.h"
+#include "run_progress.h"
 #include "unit_main.h"
 
 #include <QCheckBox>
@@ -107,6 +108,9 @@ private slots:
             add_page(QStringLiteral("p%1.jpg <__.__.____>").arg(i), codes[i], photo(300, 200, i));
         chosen_ = dir.filePath(chosen);
         form_main->SpeedButton7->click();
+        // The button only starts the run: it is followed from the event loop, not waited for.
+        QVERIFY(form_main->run_progress->running());
+        form_main->wait_for_run();
 
         QCOMPARE(dialog_runs_, 1);
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));

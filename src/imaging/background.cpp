@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 
 void wake_ui()
 {
@@ -16,8 +17,9 @@ void wait_with_events(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-OrderedPool::OrderedPool(int count, int threads, int ahead, std::function<void(int)> task)
-    : task_(std::move(task)), count_(qMax(count, 0)), ahead_(qMax(ahead, 1)), done_(size_t(qMax(count, 0)), 0)
+OrderedPool::OrderedPool(int count, int threads, int ahead, std::function<void(int)> task,
+                         std::function<void()> finished_one)
+    : task_(std::move(task)), finished_one_(std::move(finished_one)), count_(qMax(count, 0)), ahead_(qMax(ahead, 1)), done_(size_t(qMax(count, 0)), 0)
 {
     for (int t = 0; t < qMax(threads, 1); ++t)
         threads_.emplace_back([this] { work(); });
@@ -47,7 +49,8 @@ void OrderedPool::work()
             done_[size_t(i)] = 1;
             --running_;
         }
-        wake_ui();
+        if (finished_one_)
+            finished_one_();
     }
 }
 
@@ -88,23 +91,69 @@ void OrderedPool::join()
             t.join();
 }
 
-Followed follow_in_order(OrderedPool& pool, int count, const std::function<bool()>& cancelled,
-                         const std::function<void(int)>& before, const std::function<void(int)>& done)
+InOrderRun* InOrderRun::start(int count, int threads, int ahead, std::function<void(int)> task, Steps steps)
 {
-    Followed f;
-    for (int i = 0; i < count && !cancelled(); ++i) {
-        before(i);
-        pool.wait(i);
-        pool.release(i);
-        f.in_order = i + 1;
-        done(i);
+    auto* run = new InOrderRun(count, threads, ahead, std::move(task), std::move(steps));
+    QMetaObject::invokeMethod(run, [run] { run->advance(); }, Qt::QueuedConnection);
+    return run;
+}
+
+InOrderRun::InOrderRun(int count, int threads, int ahead, std::function<void(int)> task, Steps steps)
+    : count_(qMax(count, 0)), steps_(std::move(steps)),
+      pool_(count_, threads, ahead, std::move(task),
+            [this] { QMetaObject::invokeMethod(this, [this] { advance(); }, Qt::QueuedConnection); })
+{
+}
+
+void InOrderRun::wait(const InOrderRun* run)
+{
+    const QPointer<const InOrderRun> watched(run);
+    wait_with_events([&] { return watched.isNull() || watched->ended(); });
+}
+
+InOrderRun::~InOrderRun()
+{
+    pool_.stop();
+    pool_.join();
+}
+
+void InOrderRun::advance()
+{
+    if (ended_ || busy_)
+        return; // the loop under way looks at the pool again after done()
+    busy_ = true;
+    while (next_ < count_ && !stopping_) {
+        if (!announced_) {
+            if (steps_.cancelled && steps_.cancelled()) {
+                stopping_ = true;
+                break;
+            }
+            announced_ = true;
+            if (steps_.before)
+                steps_.before(next_);
+        }
+        if (!pool_.finished(next_)) {
+            busy_ = false;
+            return; // the worker calls again when it is
+        }
+        pool_.release(next_);
+        const int i = next_++;
+        announced_ = false;
+        followed_.in_order = next_;
+        if (steps_.done)
+            steps_.done(i);
     }
-    pool.stop();
-    wait_with_events([&] { return pool.idle(); });
-    f.finished = f.in_order;
-    while (f.finished < count && pool.finished(f.finished))
-        ++f.finished;
-    return f;
+    pool_.stop();
+    busy_ = false;
+    if (!pool_.idle())
+        return; // the items under way call again as they end
+    followed_.finished = followed_.in_order;
+    while (followed_.finished < count_ && pool_.finished(followed_.finished))
+        ++followed_.finished;
+    ended_ = true;
+    if (steps_.finished)
+        steps_.finished(followed_);
+    deleteLater();
 }
 
 SerialWorker::SerialWorker() : thread_([this] { work(); }) {}

@@ -1,7 +1,9 @@
 #pragma once
-// Work off the user-interface thread for the long runs (composition, export, saving sheets).
-// The interface thread waits with its events running, so the windows repaint; the workers
-// wake it whenever something finishes.
+// Work off the user-interface thread for the long runs (export, saving and printing sheets).
+// Export and Save all are followed from the event loop (InOrderRun); the few places that need
+// a result at once wait with events running, and the workers wake them whenever something
+// finishes.
+#include <QObject>
 #include <QString>
 
 #include <condition_variable>
@@ -20,7 +22,10 @@ void wait_with_events(const std::function<bool()>& done);
 // bounded however many items there are.
 class OrderedPool {
 public:
-    OrderedPool(int count, int threads, int ahead, std::function<void(int)> task);
+    // finished_one runs on the worker after each item is marked finished (by default it wakes
+    // the interface thread).
+    OrderedPool(int count, int threads, int ahead, std::function<void(int)> task,
+                std::function<void()> finished_one = wake_ui);
     ~OrderedPool(); // stops and joins
     OrderedPool(const OrderedPool&) = delete;
     OrderedPool& operator=(const OrderedPool&) = delete;
@@ -36,6 +41,7 @@ private:
     void work();
 
     std::function<void(int)> task_;
+    std::function<void()> finished_one_;
     int count_;
     int ahead_;
     mutable std::mutex mutex_;
@@ -55,11 +61,40 @@ struct Followed {
     int finished = 0;
 };
 
-// Follows the pool's items in order on this thread, events running: before(i), then waits for
-// item i, releases it and calls done(i), until all are done or cancelled() holds. Then no item
-// starts any more and the running ones end.
-Followed follow_in_order(OrderedPool& pool, int count, const std::function<bool()>& cancelled,
-                         const std::function<void(int)>& before, const std::function<void(int)>& done);
+// Follows a pool's items in order from the event loop, never waiting: a run that reports by
+// callbacks on the interface thread. before(i) when item i is the next one due, done(i) once it is finished and
+// released, then, when all are done or cancelled() held and the items under way have ended,
+// finished(result); the run then deletes itself. done() may open a modal message.
+class InOrderRun : public QObject {
+public:
+    struct Steps {
+        std::function<bool()> cancelled;
+        std::function<void(int)> before;
+        std::function<void(int)> done;
+        std::function<void(Followed)> finished;
+    };
+    // Starts the items on the workers at once and follows them from the next event-loop turn.
+    static InOrderRun* start(int count, int threads, int ahead, std::function<void(int)> task, Steps steps);
+    ~InOrderRun() override;
+    bool ended() const { return ended_; } // finished() has run; the run is about to go
+    // Runs events until run (which may be null) has ended: for callers that need the result
+    // at once, never for the windows' own commands.
+    static void wait(const InOrderRun* run);
+
+private:
+    InOrderRun(int count, int threads, int ahead, std::function<void(int)> task, Steps steps);
+    void advance();
+
+    const int count_;
+    Steps steps_;
+    Followed followed_;
+    int next_ = 0;
+    bool announced_ = false; // before(next_) was called
+    bool busy_ = false;      // inside advance(): a message shown by done() lets events run
+    bool stopping_ = false;  // cancelled: no item is due any more
+    bool ended_ = false;
+    OrderedPool pool_; // last: joined first
+};
 
 // One worker thread that runs posted jobs one after the other, in the order posted.
 class SerialWorker {

@@ -263,7 +263,7 @@ Tform_layout::Tform_layout(QWidget* parent) : QDialog(parent)
     connect(LPages, &QTabWidget::currentChanged, this, [this](int) { LPagesChange(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { start_save_all(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
 
@@ -273,6 +273,7 @@ Tform_layout::Tform_layout(QWidget* parent) : QDialog(parent)
 
 Tform_layout::~Tform_layout()
 {
+    delete save_run_; // a Save all under way stops; its callbacks never run
     if (form_layout == this)
         form_layout = nullptr;
 }
@@ -509,6 +510,12 @@ QString save_all_report(const std::vector<SheetOutput>& outputs, int finished, b
 
 void Tform_layout::SpeedButton3Click()
 {
+    start_save_all();
+    InOrderRun::wait(save_run_);
+}
+
+void Tform_layout::start_save_all()
+{
     if (sheet_count() == 0 || !SaveImageEnDialog1.Execute())
         return;
     saving_ = true;
@@ -528,48 +535,55 @@ void Tform_layout::SpeedButton3Click()
     }
     const SeriesName name = split_file_name(SaveImageEnDialog1.FileName);
     const int n = sheet_count();
-    // Taken on this thread before the run; the workers make the sheets and encode them.
-    std::vector<SheetOutput> outputs(static_cast<size_t>(n));
+    // Taken on this thread before the run; the workers make the sheets and encode them. It
+    // lives as long as the run: the workers and the callbacks share it.
+    struct SaveAll {
+        std::vector<SheetOutput> outputs;
+        bool told = false;
+    };
+    const auto run = std::make_shared<SaveAll>();
+    run->outputs.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
-        SheetOutput& out = outputs[size_t(i)];
+        SheetOutput& out = run->outputs[size_t(i)];
         out.target = series_file_name(name.folder, name.base, QString(), unsigned(i + 1), name.extension);
         out.source = source_of(sheet_page(i));
     }
     run_progress->start(n, true, {this});
+    InOrderRun::Steps steps;
+    steps.cancelled = [this] { return run_progress->cancelled(); };
+    steps.before = [this, n](int i) { set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(n)); };
+    steps.done = [this, run](int i) {
+        const SheetOutput& out = run->outputs[size_t(i)];
+        // The operator hears of the first failure with its reason; the status counts them all.
+        if (!out.written && !run->told) {
+            run->told = true;
+            dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
+                                  .arg(QDir::toNativeSeparators(out.target),
+                                       out.error.isEmpty() ? QStringLiteral("нет изображения") : out.error));
+        }
+        run_progress->step(i + 1);
+    };
+    steps.finished = [this, run, n](Followed followed) {
+        run_progress->finish();
+        for (int i = 0; i < followed.finished; ++i)
+            if (run->outputs[size_t(i)].written)
+                sheets_output(i, 1);
+        Panel2->setEnabled(true);
+        saving_ = false;
+        // Sheets that were being written when the operator stopped are complete files too.
+        set_status(save_all_report(run->outputs, followed.finished, followed.in_order < n));
+    };
     // Two sheets are made and encoded at a time, one per core; a sheet's pixels live only while
     // it is.
-    OrderedPool pool(n, 2, 2, [&](int i) {
-        SheetOutput& out = outputs[size_t(i)];
+    save_run_ = InOrderRun::start(n, 2, 2, [run](int i) {
+        SheetOutput& out = run->outputs[size_t(i)];
         QImage image;
         ImageMeta meta;
         if (!pixels_of(out.source, image, meta, &out.error, 1))
             return;
         out.source = {};
         out.written = image_file::save(out.target, image, meta, &out.error);
-    });
-    bool told = false;
-    const Followed run = follow_in_order(
-        pool, n, [&] { return run_progress->cancelled(); },
-        [&](int i) { set_status(QStringLiteral("Сохраняю... %1 из %2").arg(i + 1).arg(n)); },
-        [&](int i) {
-            const SheetOutput& out = outputs[size_t(i)];
-            // The operator hears of the first failure with its reason; the status counts them all.
-            if (!out.written && !told) {
-                told = true;
-                dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
-                                      .arg(QDir::toNativeSeparators(out.target),
-                                           out.error.isEmpty() ? QStringLiteral("нет изображения") : out.error));
-            }
-            run_progress->step(i + 1);
-        });
-    run_progress->finish();
-    for (int i = 0; i < run.finished; ++i)
-        if (outputs[size_t(i)].written)
-            sheets_output(i, 1);
-    Panel2->setEnabled(true);
-    saving_ = false;
-    // Sheets that were being written when the operator stopped are complete files too.
-    set_status(save_all_report(outputs, run.finished, run.in_order < n));
+    }, std::move(steps));
 }
 
 void Tform_layout::SpeedButton4Click()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ImageView;
+class InOrderRun;
 class QLabel;
 class RunProgress;
 class SheetPage;
@@ -73,7 +74,8 @@ public:
     void LPagesChange();
     void SpeedButton1Click();
     void SpeedButton2Click();
-    void SpeedButton3Click();
+    void SpeedButton3Click(); // Save all, waiting for it (start_save_all() for the button)
+    void start_save_all();
     void SpeedButton4Click();
     void SpeedButton5Click();
     void FormClose();
@@ -97,6 +99,7 @@ private:
     QList<QPixmap> icons_;
     mutable QString sheet_error_;
     std::unique_ptr<QPrinter> printer_; // keeps the printer chosen last
+    QPointer<InOrderRun> save_run_; // Save all under way
     bool saving_ = false;               // Save all lets events run: the list must stay as it is
 };
 

@@ -1,6 +1,6 @@
 // Export of single prints: every processed photo at print size, stamped, 300 dpi, EXIF date.
 // Two worker threads each take a photo in turn (decode, scale, stamp, encode, write), so one
-// decodes while the other encodes; this thread follows in order with the status texts.
+// decodes while the other encodes; the event loop follows them in order with the status texts.
 #include "background.h"
 #include "caption.h"
 #include "dialogs.h"
@@ -37,6 +37,12 @@ struct ExportJob {
 
 void Tform_main::SpeedButton7Click()
 {
+    start_export();
+    wait_for_run();
+}
+
+void Tform_main::start_export()
+{
     const int count = page_count(); // the set does not change during the run
     const int processed = processed_count();
     if (processed == 0) {
@@ -47,7 +53,14 @@ void Tform_main::SpeedButton7Click()
         return;
     const SeriesName name = split_file_name(form_layout->SaveImageEnDialog1.FileName);
 
-    std::vector<ExportJob> jobs;
+    // Lives as long as the run: its workers and its callbacks share it.
+    struct Export {
+        std::vector<ExportJob> jobs;
+        std::optional<StampSettings> stamp;
+        int failed = 0;
+    };
+    const auto run = std::make_shared<Export>();
+    std::vector<ExportJob>& jobs = run->jobs;
     for (int i = 0; i < count; ++i) {
         PhotoPage* p = page(i);
         const PrintFormat* format = p ? format_row(p->tag()) : nullptr;
@@ -73,12 +86,52 @@ void Tform_main::SpeedButton7Click()
         jobs.push_back(std::move(job));
     }
     const int total = int(jobs.size());
-    const std::optional<StampSettings> stamp = stamp_settings();
+    run->stamp = stamp_settings();
 
     photo_cache::release_previews(); // the run needs the memory more
     run_progress->start(total, true, {this});
-    OrderedPool pool(total, 2, 2, [&](int k) {
-        ExportJob& job = jobs[size_t(k)];
+    InOrderRun::Steps steps;
+    steps.cancelled = [this] { return run_progress->cancelled(); };
+    steps.before = [this, run](int k) {
+        set_status(QStringLiteral("Сохраняю... ") + QString::number(run->jobs[size_t(k)].n));
+    };
+    steps.done = [this, run](int k) {
+        const ExportJob& job = run->jobs[size_t(k)];
+        // A print that silently fails to be written would be missing from the order: the
+        // operator hears of the first failure, and the end status counts them all.
+        if (!job.written) {
+            if (run->failed == 0)
+                dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
+                                      .arg(QDir::toNativeSeparators(job.file), job.error));
+            ++run->failed;
+        }
+        set_status(QStringLiteral("OK"));
+        run_progress->step(k + 1);
+    };
+    steps.finished = [this, run, total, processed](Followed followed) {
+        const bool cancelled = followed.in_order < total;
+        // Prints being written when the operator stopped are complete files as well.
+        for (int k = followed.in_order; k < followed.finished; ++k)
+            if (!run->jobs[size_t(k)].written)
+                ++run->failed;
+        const int finished = followed.finished;
+        const int failed = run->failed;
+        run_progress->finish();
+        QList<quint64> saved;
+        for (int k = 0; k < finished; ++k)
+            if (run->jobs[size_t(k)].written)
+                saved << run->jobs[size_t(k)].photo;
+        photos_output(saved);
+        if (cancelled)
+            set_status(QStringLiteral("Сохранение фотографий прервано: сохранено файлов %1 из %2.")
+                           .arg(finished - failed)
+                           .arg(total) +
+                       (failed > 0 ? QStringLiteral(" Не сохранено файлов: %1.").arg(failed) : QString()));
+        else if (failed > 0)
+            set_status(QStringLiteral("Не сохранено файлов: %1 из %2").arg(failed).arg(processed));
+    };
+    run_ = InOrderRun::start(total, 2, 2, [run](int k) {
+        ExportJob& job = run->jobs[size_t(k)];
         QString error;
         const QImage photo = job.source(&error);
         if (photo.isNull()) {
@@ -86,45 +139,12 @@ void Tform_main::SpeedButton7Click()
                         (error.isEmpty() ? QStringLiteral("изображение недоступно") : error);
             return;
         }
-        const QImage print = make_print(photo, job.code, job.stamp, stamp);
+        const QImage print = make_print(photo, job.code, job.stamp, run->stamp);
         job.written = image_file::save(job.file, print, job.meta, &job.error);
-    });
+    }, std::move(steps));
+}
 
-    int failed = 0;
-    const Followed run = follow_in_order(
-        pool, total, [&] { return run_progress->cancelled(); },
-        [&](int k) { set_status(QStringLiteral("Сохраняю... ") + QString::number(jobs[size_t(k)].n)); },
-        [&](int k) {
-            const ExportJob& job = jobs[size_t(k)];
-            // A print that silently fails to be written would be missing from the order: the
-            // operator hears of the first failure, and the end status counts them all.
-            if (!job.written) {
-                if (failed == 0)
-                    dialogs().message(QStringLiteral("Не удалось сохранить файл %1:\n%2")
-                                          .arg(QDir::toNativeSeparators(job.file), job.error));
-                ++failed;
-            }
-            set_status(QStringLiteral("OK"));
-            run_progress->step(k + 1);
-        });
-    const bool cancelled = run.in_order < total;
-    // Prints being written when the operator stopped are complete files as well.
-    for (int k = run.in_order; k < run.finished; ++k)
-        if (!jobs[size_t(k)].written)
-            ++failed;
-    const int finished = run.finished;
-    run_progress->finish();
-    QList<quint64> saved;
-    for (int k = 0; k < finished; ++k)
-        if (jobs[size_t(k)].written)
-            saved << jobs[size_t(k)].photo;
-    photos_output(saved);
-
-    if (cancelled)
-        set_status(QStringLiteral("Сохранение фотографий прервано: сохранено файлов %1 из %2.")
-                       .arg(finished - failed)
-                       .arg(total) +
-                   (failed > 0 ? QStringLiteral(" Не сохранено файлов: %1.").arg(failed) : QString()));
-    else if (failed > 0)
-        set_status(QStringLiteral("Не сохранено файлов: %1 из %2").arg(failed).arg(processed));
+void Tform_main::wait_for_run() const
+{
+    InOrderRun::wait(run_);
 }

@@ -1,4 +1,5 @@
 // The main window's shell: controls, layout, start values and the handlers of its own.
+#include "background.h"
 #include "command_icons.h"
 #include "controls.h"
 #include "formats.h"
@@ -172,6 +173,7 @@ Tform_main::Tform_main(QWidget* parent) : QMainWindow(parent)
 
 Tform_main::~Tform_main()
 {
+    delete run_; // an export under way stops; its callbacks never run
     qApp->removeEventFilter(this);
     if (form_main == this)
         form_main = nullptr;
@@ -501,7 +503,7 @@ QWidget* Tform_main::build_right_panel()
     SpeedButton3 = command_button("SpeedButton3", QStringLiteral("Удалить фотографии..."),
                                   command_icon(Command::DeletePhotos));
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
-    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { start_export(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     v->addWidget(SpeedButton5, 0, Qt::AlignHCenter);
     v->addWidget(SpeedButton7, 0, Qt::AlignHCenter);

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 struct SheetRecipe;
+class InOrderRun;
 class QMenu;
 class QRadioButton;
 class QSpinBox;
@@ -234,7 +236,9 @@ public:
     // The stamp controls as they are now, for prints made off this thread; none when the
     // stamp is switched off.
     std::optional<StampSettings> stamp_settings() const;
-    void SpeedButton7Click();
+    void SpeedButton7Click(); // export, waiting for it (start_export() for the button)
+    void start_export();
+    void wait_for_run() const; // the export under way has ended
 
     // --- sheets ---
     // A new sheet tab: a planned sheet of format layout (its recipe returned, to be filled), or
@@ -298,6 +302,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QPointer<InOrderRun> run_; // the export under way
     struct Intake;
     Intake& intake();
     void enqueue(QList<struct IntakeItem> items);
