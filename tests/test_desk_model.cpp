@@ -108,6 +108,77 @@ private slots:
         QFETCH(QList<QPoint>, expected);
         QCOMPARE(thumb_grid(sizes, width), expected);
     }
+    void board_opening_data()
+    {
+        QTest::addColumn<BoardLayout>("last");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<BoardLayout>("opens");
+        QTest::newRow("few stay free") << BoardLayout::Free << 29 << BoardLayout::Free;
+        QTest::newRow("thirty open as the grid") << BoardLayout::Free << 30 << BoardLayout::Grid;
+        QTest::newRow("an order of 235") << BoardLayout::Free << 235 << BoardLayout::Grid;
+        QTest::newRow("a grid chosen stays") << BoardLayout::Grid << 3 << BoardLayout::Grid;
+        QTest::newRow("empty board") << BoardLayout::Free << 0 << BoardLayout::Free;
+    }
+
+    void board_opening()
+    {
+        QFETCH(BoardLayout, last);
+        QFETCH(int, photos);
+        QFETCH(BoardLayout, opens);
+        QCOMPARE(board_layout_on_opening(last, photos), opens);
+    }
+
+    void shown_sizes_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<ThumbScale>("scale");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("medium is the picture") << QSize(225, 150) << ThumbScale::Medium << QSize(225, 150);
+        QTest::newRow("small landscape") << QSize(225, 150) << ThumbScale::Small << QSize(150, 100);
+        QTest::newRow("large landscape") << QSize(225, 150) << ThumbScale::Large << QSize(300, 200);
+        QTest::newRow("small portrait rounds half up") << QSize(150, 199) << ThumbScale::Small << QSize(100, 133);
+        QTest::newRow("large portrait") << QSize(150, 199) << ThumbScale::Large << QSize(200, 265);
+        QTest::newRow("one pixel stays one") << QSize(1500, 1) << ThumbScale::Small << QSize(1000, 1);
+    }
+
+    void shown_sizes()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(ThumbScale, scale);
+        QFETCH(QSize, shown);
+        QCOMPARE(thumb_shown_size(picture, scale), shown);
+    }
+
+    void layout_and_size_names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("layout"); // -1: not a layout
+        QTest::addColumn<int>("scale");  // -1: not a size
+        QTest::newRow("free") << "free" << int(BoardLayout::Free) << -1;
+        QTest::newRow("grid") << "grid" << int(BoardLayout::Grid) << -1;
+        QTest::newRow("small") << "small" << -1 << int(ThumbScale::Small);
+        QTest::newRow("medium") << "medium" << -1 << int(ThumbScale::Medium);
+        QTest::newRow("large") << "large" << -1 << int(ThumbScale::Large);
+        QTest::newRow("other case") << "Grid" << -1 << -1;
+        QTest::newRow("empty") << "" << -1 << -1;
+        QTest::newRow("garbage") << "\x01\xff" << -1 << -1;
+    }
+
+    // Names read back from a settings file: known ones round-trip, anything else is refused.
+    void layout_and_size_names()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, layout);
+        QFETCH(int, scale);
+        const std::optional<BoardLayout> l = board_layout_from_name(name);
+        QCOMPARE(l ? int(*l) : -1, layout);
+        if (l)
+            QCOMPARE(board_layout_name(*l), name);
+        const std::optional<ThumbScale> s = thumb_scale_from_name(name);
+        QCOMPARE(s ? int(*s) : -1, scale);
+        if (s)
+            QCOMPARE(thumb_scale_name(*s), name);
+    }
 };
 
 QTEST_MAIN(TestDeskModel)

@@ -48,3 +48,64 @@ QList<QPoint> thumb_grid(const QList<QSize>& sizes, int width, int gap)
     }
     return out;
 }
+
+BoardLayout board_layout_on_opening(BoardLayout last, int photos)
+{
+    return photos >= board_grid_from ? BoardLayout::Grid : last;
+}
+
+int thumb_shown_side(ThumbScale scale)
+{
+    switch (scale) {
+    case ThumbScale::Small:
+        return 100;
+    case ThumbScale::Large:
+        return 200;
+    case ThumbScale::Medium:
+        break;
+    }
+    return 150;
+}
+
+QSize thumb_shown_size(QSize picture, ThumbScale scale)
+{
+    const qint64 side = thumb_shown_side(scale);
+    // Integer halves-up rounding: (2 x n x side + 150) / 300.
+    const auto shown = [side](int n) { return int(qMax<qint64>(1, (2 * qint64(n) * side + 150) / 300)); };
+    return {shown(picture.width()), shown(picture.height())};
+}
+
+QString board_layout_name(BoardLayout layout)
+{
+    return layout == BoardLayout::Grid ? QStringLiteral("grid") : QStringLiteral("free");
+}
+
+std::optional<BoardLayout> board_layout_from_name(const QString& name)
+{
+    if (name == QLatin1String("grid"))
+        return BoardLayout::Grid;
+    if (name == QLatin1String("free"))
+        return BoardLayout::Free;
+    return std::nullopt;
+}
+
+QString thumb_scale_name(ThumbScale scale)
+{
+    switch (scale) {
+    case ThumbScale::Small:
+        return QStringLiteral("small");
+    case ThumbScale::Large:
+        return QStringLiteral("large");
+    case ThumbScale::Medium:
+        break;
+    }
+    return QStringLiteral("medium");
+}
+
+std::optional<ThumbScale> thumb_scale_from_name(const QString& name)
+{
+    for (ThumbScale s : {ThumbScale::Small, ThumbScale::Medium, ThumbScale::Large})
+        if (name == thumb_scale_name(s))
+            return s;
+    return std::nullopt;
+}

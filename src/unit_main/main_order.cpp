@@ -166,6 +166,7 @@ void Tform_main::retag_thumbs()
             form_thumb->miniature_draw_labels(t);
         }
     }
+    form_thumb->update_board(); // a grid follows the new numbers
 }
 
 quint64 Tform_main::add_photo(const QString& copy, const QString& caption, std::shared_ptr<Photo> photo,

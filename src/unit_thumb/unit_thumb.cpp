@@ -9,9 +9,11 @@
 #include "thumb_geometry.h"
 #include "unit_main.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <algorithm>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -90,8 +92,12 @@ void Thumbnail::set_picture(QImage image)
 
 void Thumbnail::refresh()
 {
-    setPixmap(QPixmap::fromImage(picture));
-    resize(picture.size());
+    const QSize shown = thumb_shown_size(picture.size(), scale);
+    // The picture keeps its labels at their own pixels; other sizes are its smooth scale.
+    setPixmap(QPixmap::fromImage(shown == picture.size() ? picture
+                                                          : picture.scaled(shown, Qt::IgnoreAspectRatio,
+                                                                           Qt::SmoothTransformation)));
+    resize(shown);
 }
 
 void Thumbnail::mousePressEvent(QMouseEvent* e)
@@ -198,6 +204,26 @@ Tform_thumb::Tform_thumb(QWidget* parent) : QDialog(parent)
                                               "чтобы быстро найти нужное фото"));
     connect(arrange_button, &QToolButton::clicked, this, [this] { arrange_in_grid(); });
     bar->addWidget(arrange_button);
+    bar->addSpacing(16);
+    auto* size_label = new QLabel(QStringLiteral("Миниатюры:"), bottom_toolbar);
+    bar->addWidget(size_label);
+    size_group = new QButtonGroup(this);
+    size_group->setExclusive(true);
+    const auto size_button = [&](QToolButton*& button, const char* name, const QString& text, ThumbScale scale) {
+        button = new QToolButton(bottom_toolbar);
+        button->setObjectName(QLatin1String(name));
+        button->setText(text);
+        button->setCheckable(true);
+        button->setFixedHeight(33);
+        button->setToolTip(QStringLiteral("Размер миниатюр на доске"));
+        size_group->addButton(button, int(scale));
+        bar->addWidget(button);
+    };
+    size_button(size_small, "size_small", QStringLiteral("Мелкие"), ThumbScale::Small);
+    size_button(size_medium, "size_medium", QStringLiteral("Средние"), ThumbScale::Medium);
+    size_button(size_large, "size_large", QStringLiteral("Крупные"), ThumbScale::Large);
+    size_medium->setChecked(true);
+    connect(size_group, &QButtonGroup::idClicked, this, [this](int id) { set_thumb_scale(ThumbScale(id)); });
     bar->addStretch(1);
     SpeedButton1 = new QToolButton(bottom_toolbar);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -207,7 +233,7 @@ Tform_thumb::Tform_thumb(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     SpeedButton1->setFont(bold);
     SpeedButton1->setToolTip(QStringLiteral("Закрыть окно миниатюр (Клавиша \"Пробел\")"));
-    for (QToolButton* b : {arrange_button, SpeedButton1})
+    for (QToolButton* b : {arrange_button, size_small, size_medium, size_large, SpeedButton1})
         b->setFocusPolicy(Qt::NoFocus); // Space belongs to the window, never to a button
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     bar->addWidget(SpeedButton1);
@@ -279,6 +305,7 @@ Thumbnail* Tform_thumb::add_thumb(const QImage& scaled, int index)
     thumb->tag = index;
     if (form_main && index >= 0 && index < form_main->order().size())
         thumb->photo_id = form_main->order().at(index).id;
+    thumb->scale = thumb_scale_;
     thumb->set_picture(scaled);
     thumb->move(index * 10, index * 10);
     thumb->show();
@@ -304,6 +331,8 @@ void Tform_thumb::remove_thumb(Thumbnail* thumb)
 
 void Tform_thumb::update_board()
 {
+    if (board_layout_ == BoardLayout::Grid)
+        place_in_grid();
     QSize extent(0, 0);
     const QList<Thumbnail*> all = thumbs();
     for (Thumbnail* t : all)
@@ -316,6 +345,44 @@ void Tform_thumb::update_board()
 
 void Tform_thumb::arrange_in_grid()
 {
+    set_board_layout(BoardLayout::Grid);
+    // Later numbers on top, as in the cascade, should the operator drag one over another.
+    QList<Thumbnail*> ordered = thumbs();
+    std::stable_sort(ordered.begin(), ordered.end(), [](Thumbnail* a, Thumbnail* b) { return a->tag < b->tag; });
+    for (Thumbnail* t : ordered)
+        t->raise();
+    if (Thumbnail* selected = thumb_for(selected_index))
+        SBOX->ensureWidgetVisible(selected);
+}
+
+void Tform_thumb::set_board_layout(BoardLayout layout)
+{
+    const bool changed = layout != board_layout_;
+    board_layout_ = layout;
+    update_board();
+    if (changed)
+        emit layout_changed();
+}
+
+void Tform_thumb::set_thumb_scale(ThumbScale scale)
+{
+    if (QAbstractButton* b = size_group->button(int(scale)))
+        b->setChecked(true);
+    if (scale == thumb_scale_)
+        return;
+    thumb_scale_ = scale;
+    for (Thumbnail* t : thumbs()) {
+        t->scale = scale;
+        t->refresh();
+    }
+    update_board();
+    if (Thumbnail* selected = thumb_for(selected_index))
+        SBOX->ensureWidgetVisible(selected);
+    emit layout_changed();
+}
+
+void Tform_thumb::place_in_grid()
+{
     QList<Thumbnail*> ordered = thumbs();
     std::stable_sort(ordered.begin(), ordered.end(), [](Thumbnail* a, Thumbnail* b) { return a->tag < b->tag; });
     QList<QSize> sizes;
@@ -323,13 +390,8 @@ void Tform_thumb::arrange_in_grid()
     for (Thumbnail* t : ordered)
         sizes << t->size();
     const QList<QPoint> at = thumb_grid(sizes, SBOX->viewport()->width());
-    for (qsizetype i = 0; i < ordered.size(); ++i) {
+    for (qsizetype i = 0; i < ordered.size(); ++i)
         ordered[i]->move(at[i]);
-        ordered[i]->raise(); // later numbers on top, as in the cascade
-    }
-    update_board();
-    if (Thumbnail* selected = thumb_for(selected_index))
-        SBOX->ensureWidgetVisible(selected);
 }
 
 void Tform_thumb::miniature_draw_labels(Thumbnail* thumb)
@@ -411,8 +473,11 @@ void Tform_thumb::AllImageMouseDown(Thumbnail* thumb, Qt::MouseButton button, QP
 
 void Tform_thumb::AllImageMouseMove(Thumbnail* thumb, QPoint pos)
 {
-    if (!drag_flag)
+    if (!drag_flag || pos == grab_point)
         return;
+    // A thumbnail put somewhere by hand stays there: the board is no longer a grid.
+    if (board_layout_ == BoardLayout::Grid)
+        set_board_layout(BoardLayout::Free);
     thumb->move(thumb->pos() + (pos - grab_point));
     update_board();
 }
@@ -507,7 +572,10 @@ void Tform_thumb::flip_number(QAction* item)
 void Tform_thumb::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    update_board();
+    set_board_layout(board_layout_on_opening(board_layout_, int(thumbs().size())));
+    if (board_layout_ == BoardLayout::Grid)
+        if (Thumbnail* selected = thumb_for(selected_index))
+            SBOX->ensureWidgetVisible(selected);
     FormActivate();
 }
 

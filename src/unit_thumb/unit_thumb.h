@@ -7,7 +7,10 @@
 #include <QList>
 #include <QPoint>
 
+#include "thumb_geometry.h"
+
 class QAction;
+class QButtonGroup;
 class QMenu;
 class QScrollArea;
 class QToolButton;
@@ -27,8 +30,9 @@ public:
     quint64 photo_id = 0;         // the order's id of its photo
     QImage picture;               // scaled photo with labels and frame drawn in
     QMenu* popup_menu = nullptr;  // the context menu attached to it, none until attached
+    ThumbScale scale = ThumbScale::Medium; // the size it is shown at
     void set_picture(QImage image); // size follows the picture
-    void refresh();                 // shows picture
+    void refresh();                 // shows picture at its scale
 protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
@@ -52,6 +56,11 @@ public:
     QToolButton* SpeedButton1 = nullptr; // "Закрыть"
     QToolButton* arrange_button = nullptr; // lays the thumbnails out in rows, in photo order
     QLabel* empty_hint = nullptr;          // says how to get photos while the board is empty
+    // The thumbnail size control: three exclusive buttons, ids are ThumbScale values.
+    QButtonGroup* size_group = nullptr;
+    QToolButton* size_small = nullptr;  // "Мелкие"
+    QToolButton* size_medium = nullptr; // "Средние"
+    QToolButton* size_large = nullptr;  // "Крупные"
     QMenu* pmenu = nullptr;
     QAction* N1 = nullptr; // "Перейти"
     QMenu* N3 = nullptr;   // "Номер"
@@ -70,8 +79,15 @@ public:
     // A thumbnail for the photo at index of the order.
     Thumbnail* add_thumb(const QImage& scaled, int index);
     void remove_thumb(Thumbnail* thumb);
-    void update_board(); // the board grows to hold every thumbnail's right and bottom edge
-    void arrange_in_grid(); // rows across the visible board, in photo order
+    // In the grid the thumbnails are laid out again; then the board grows to hold every
+    // thumbnail's right and bottom edge.
+    void update_board();
+    void arrange_in_grid(); // rows across the visible board, in photo order, kept so from now on
+
+    BoardLayout board_layout() const { return board_layout_; }
+    void set_board_layout(BoardLayout layout);
+    ThumbScale thumb_scale() const { return thumb_scale_; }
+    void set_thumb_scale(ThumbScale scale);
 
     void miniature_draw_labels(Thumbnail* thumb);
     void draw_frame();
@@ -94,8 +110,15 @@ protected:
     bool event(QEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    void layout_changed(); // the layout or the thumbnail size was changed
+
 private:
     void watch_keys(QWidget* widget); // this window sees the keys of widget and its children
+    void place_in_grid();
+
+    BoardLayout board_layout_ = BoardLayout::Free;
+    ThumbScale thumb_scale_ = ThumbScale::Medium;
 };
 
 extern Tform_thumb* form_thumb;
