@@ -22,10 +22,12 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -78,6 +80,30 @@ QImage gradient(int w, int h)
         for (int x = 0; x < w; ++x)
             img.setPixel(x, y, qRgb(128, x * 255 / w, y * 255 / h)); // never as red as the warning mark
     return img;
+}
+
+// The board as a grid: thumbnails in photo order row by row, none over another, all inside
+// the visible width. Empty when it is one, else what is wrong.
+QString grid_fault()
+{
+    const int count = int(form_thumb->thumbs().size());
+    const int width = form_thumb->SBOX->viewport()->width();
+    for (int i = 0; i < count; ++i) {
+        Thumbnail* t = form_thumb->thumb_for(i);
+        if (!t)
+            return QStringLiteral("no thumbnail %1").arg(i);
+        if (t->geometry().right() >= width)
+            return QStringLiteral("%1 beyond the board").arg(i);
+        if (Thumbnail* next = form_thumb->thumb_for(i + 1)) {
+            const QPoint a = t->pos(), b = next->pos();
+            if (!(a.y() < b.y() || (a.y() == b.y() && a.x() < b.x())))
+                return QStringLiteral("%1 not before %2").arg(i).arg(i + 1);
+        }
+        for (int j = i + 1; j < count; ++j)
+            if (t->geometry().intersects(form_thumb->thumb_for(j)->geometry()))
+                return QStringLiteral("%1 over %2").arg(i).arg(j);
+    }
+    return {};
 }
 
 } // namespace
@@ -422,6 +448,98 @@ private slots:
                 if (other != t)
                     QVERIFY(!other->geometry().intersects(label));
         }
+    }
+
+    void board_opens_as_grid_data()
+    {
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("29 stay in the cascade") << 29 << false;
+        QTest::newRow("30 open as the grid") << 30 << true;
+    }
+
+    void board_opens_as_grid()
+    {
+        QFETCH(int, photos);
+        QFETCH(bool, grid);
+        drop_photos(photos, {200, 150});
+        form_thumb->resize(728, 562);
+        form_thumb->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_thumb));
+        QCOMPARE(form_thumb->board_layout(), grid ? BoardLayout::Grid : BoardLayout::Free);
+        if (grid)
+            QVERIFY2(grid_fault().isEmpty(), qPrintable(grid_fault()));
+        else
+            QCOMPARE(form_thumb->thumb_for(12)->pos(), QPoint(120, 120));
+        // A thumbnail dragged by hand stays where it is put: the board is free from then on.
+        Thumbnail* t = form_thumb->thumb_for(3);
+        const QPoint was = t->pos();
+        form_thumb->AllImageMouseDown(t, Qt::LeftButton, QPoint(10, 10));
+        form_thumb->AllImageMouseMove(t, QPoint(40, 30));
+        form_thumb->AllImageMouseUp(t);
+        QCOMPARE(t->pos(), was + QPoint(30, 20));
+        QCOMPARE(form_thumb->board_layout(), BoardLayout::Free);
+    }
+
+    void grid_follows_changes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("crop all into portrait") << "crop all";
+        QTest::newRow("delete the third") << "delete";
+        QTest::newRow("first becomes seventh") << "renumber";
+        QTest::newRow("large thumbnails") << "large";
+        QTest::newRow("small thumbnails") << "small";
+    }
+
+    // Once a grid, the board stays one through whatever changes its thumbnails.
+    void grid_follows_changes()
+    {
+        QFETCH(QString, change);
+        drop_photos(12, {400, 300});
+        form_thumb->resize(728, 562);
+        form_thumb->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_thumb));
+        QSignalSpy layout_changes(form_thumb, &Tform_thumb::layout_changed);
+        form_thumb->arrange_button->click();
+        QCOMPARE(form_thumb->board_layout(), BoardLayout::Grid);
+        const QSize before = form_thumb->thumb_for(0)->size();
+        if (change == "crop all") {
+            form_main->h_or_v->setItemIndex(1);
+            script_->confirm_answers << true;
+            form_main->crop_all->click();
+            QCOMPARE(form_main->page(11)->tag(), 1);
+            QVERIFY(form_thumb->thumb_for(0)->height() > form_thumb->thumb_for(0)->width());
+        } else if (change == "delete") {
+            form_main->delete_photo(2);
+            QCOMPARE(form_thumb->thumbs().size(), 11);
+        } else if (change == "renumber") {
+            const quint64 first = form_main->order().at(0).id;
+            form_thumb->pmenuPopup(form_thumb->thumb_for(0));
+            form_thumb->flip_number(form_thumb->N3->actions().at(6));
+            QCOMPARE(form_thumb->thumb_for(6)->photo_id, first);
+        } else {
+            (change == "large" ? form_thumb->size_large : form_thumb->size_small)->click();
+            const ThumbScale scale = change == "large" ? ThumbScale::Large : ThumbScale::Small;
+            QCOMPARE(form_thumb->thumb_scale(), scale);
+            for (Thumbnail* t : form_thumb->thumbs()) {
+                QCOMPARE(t->size(), thumb_shown_size(t->picture.size(), scale));
+                QCOMPARE(t->pixmap().size(), t->size());
+            }
+            QVERIFY(form_thumb->thumb_for(0)->size() != before);
+        }
+        QVERIFY2(grid_fault().isEmpty(), qPrintable(change + ": " + grid_fault()));
+        QCOMPARE(layout_changes.size(), change == "large" || change == "small" ? 2 : 1);
+    }
+
+    void size_control_names_its_sizes()
+    {
+        QCOMPARE(form_thumb->size_small->text(), QStringLiteral("Мелкие"));
+        QCOMPARE(form_thumb->size_medium->text(), QStringLiteral("Средние"));
+        QCOMPARE(form_thumb->size_large->text(), QStringLiteral("Крупные"));
+        QVERIFY(form_thumb->size_medium->isChecked());
+        QCOMPARE(form_thumb->thumb_scale(), ThumbScale::Medium);
+        form_thumb->set_thumb_scale(ThumbScale::Large); // as the kept settings bring it back
+        QVERIFY(form_thumb->size_large->isChecked() && !form_thumb->size_medium->isChecked());
     }
 
     void empty_board_says_how_to_get_photos()
