@@ -134,6 +134,7 @@ void TestOrderRecovery::killed_program_offers_its_order()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_DATA_HOME", data.path());
+    env.insert("XDG_CONFIG_HOME", data.path() + "/config"); // never the user's settings
     // Its own hand-over socket: a program of the user's must not take these files.
     env.insert("VESMARK_INSTANCE", QStringLiteral("vesmark-test-%1").arg(QCoreApplication::applicationPid()));
     program.setProcessEnvironment(env);

@@ -1,5 +1,6 @@
 #include "forms.h"
 #include "instance_link.h"
+#include "kept_settings.h"
 #include "program_files.h"
 #include "unit_main.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char* argv[])
     if (!files.isEmpty() && hand_to_running(instance_name(), files))
         return 0;
     create_forms(); // also the Russian locale and Qt's Russian texts
+    // Before an unfinished order is offered: the settings it brings back win.
+    form_main->keep_settings(kept_settings::user_file());
     show_main_window();
     InstanceServer link;
     link.listen(instance_name());

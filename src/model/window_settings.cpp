@@ -50,7 +50,8 @@ QJsonObject to_json(const WindowSettings& s)
                        {QStringLiteral("orientation"), s.orientation},
                        {QStringLiteral("auto_advance"), s.auto_advance},
                        {QStringLiteral("auto_frame"), s.auto_frame},
-                       {QStringLiteral("auto_orientation"), s.auto_orientation}};
+                       {QStringLiteral("auto_orientation"), s.auto_orientation},
+                       {QStringLiteral("current_only"), s.current_only}};
 }
 
 WindowSettings from_json(const QJsonObject& o)
@@ -73,6 +74,7 @@ WindowSettings from_json(const QJsonObject& o)
     take_bool(o, "auto_advance", s.auto_advance);
     take_bool(o, "auto_frame", s.auto_frame);
     take_bool(o, "auto_orientation", s.auto_orientation);
+    take_bool(o, "current_only", s.current_only);
     return s;
 }
 

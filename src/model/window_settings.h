@@ -13,6 +13,7 @@ struct WindowSettings {
     bool auto_advance = false;   // the next photo comes up after a crop
     bool auto_frame = false;     // the largest frame around the faces is placed by itself
     bool auto_orientation = false; // the frame's orientation follows each photo's
+    bool current_only = false;   // composition takes only the photos of the current format
 
     bool operator==(const WindowSettings&) const = default;
 };

@@ -260,6 +260,7 @@ void Tform_main::add_photosClick()
         paths.isEmpty())
         return;
     last_photo_folder = QFileInfo(paths.first()).absolutePath();
+    save_kept_settings();
     start_drop(paths);
 }
 

@@ -1,11 +1,15 @@
-// The settings controls of the main window as one value, and its journal entry.
+// The settings controls of the main window as one value, its journal entry, and the settings
+// kept between runs.
 #include "controls.h"
+#include "unit_layout.h"
 #include "unit_main.h"
+#include "unit_thumb.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -30,6 +34,7 @@ WindowSettings Tform_main::window_settings() const
     s.auto_advance = next_photo->isChecked();
     s.auto_frame = auto_frame->isChecked();
     s.auto_orientation = auto_orientation->isChecked();
+    s.current_only = current_only->isChecked();
     return s;
 }
 
@@ -54,6 +59,7 @@ void Tform_main::apply_window_settings(const WindowSettings& s)
     next_photo->setChecked(s.auto_advance);
     auto_frame->setChecked(s.auto_frame);
     auto_orientation->setChecked(s.auto_orientation);
+    current_only->setChecked(s.current_only);
 }
 
 void Tform_main::watch_window_settings()
@@ -62,11 +68,13 @@ void Tform_main::watch_window_settings()
     const auto changed = [this] {
         if (page_count() > 0)
             journal_changed();
+        save_kept_settings();
     };
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(if_comment), static_cast<QAbstractButton*>(if_bold),
                                static_cast<QAbstractButton*>(if_italic), static_cast<QAbstractButton*>(if_underline),
                                static_cast<QAbstractButton*>(if_border), static_cast<QAbstractButton*>(next_photo),
-                               static_cast<QAbstractButton*>(auto_frame), static_cast<QAbstractButton*>(auto_orientation)})
+                               static_cast<QAbstractButton*>(auto_frame), static_cast<QAbstractButton*>(auto_orientation),
+                               static_cast<QAbstractButton*>(current_only)})
         connect(b, &QAbstractButton::toggled, this, changed);
     for (QSpinBox* box : {mm_x, mm_y, font_size_ed, mm_border})
         connect(box, &QSpinBox::valueChanged, this, changed);
@@ -80,4 +88,56 @@ void Tform_main::watch_window_settings()
             changed();
         };
     }
+}
+
+KeptSettings Tform_main::kept_settings() const
+{
+    KeptSettings k;
+    k.window = window_settings();
+    if (form_thumb) {
+        k.board_layout = form_thumb->board_layout();
+        k.thumb_scale = form_thumb->thumb_scale();
+    }
+    k.photo_folder = last_photo_folder;
+    k.sheet_file = OpenImageDialog.FileName;
+    if (form_layout)
+        k.save_file = form_layout->SaveImageEnDialog1.FileName;
+    return k;
+}
+
+void Tform_main::apply_kept_settings(const KeptSettings& k)
+{
+    applying_kept_ = true;
+    apply_window_settings(k.window);
+    if (form_thumb) {
+        form_thumb->set_board_layout(k.board_layout);
+        form_thumb->set_thumb_scale(k.thumb_scale);
+    }
+    last_photo_folder = k.photo_folder;
+    OpenImageDialog.FileName = k.sheet_file;
+    if (form_layout)
+        form_layout->SaveImageEnDialog1.FileName = k.save_file;
+    applying_kept_ = false;
+    if (page_count() > 0)
+        set_selection_aspect_and_res(); // the current photo framed by the settings now shown
+}
+
+void Tform_main::keep_settings(const QString& file)
+{
+    kept_file_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    apply_kept_settings(kept_settings::read(*kept_file_));
+    if (form_thumb)
+        connect(form_thumb, &Tform_thumb::layout_changed, this, [this] { save_kept_settings(); },
+                Qt::UniqueConnection);
+    // A file that could not be read is written anew rather than left as it is.
+    if (kept_file_->status() != QSettings::NoError)
+        kept_file_->clear();
+    save_kept_settings();
+}
+
+void Tform_main::save_kept_settings()
+{
+    if (!kept_file_ || applying_kept_)
+        return;
+    kept_settings::write(*kept_file_, kept_settings());
 }

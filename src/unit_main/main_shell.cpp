@@ -20,6 +20,7 @@
 #include "wrap_check_box.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QCursor>
@@ -153,6 +154,8 @@ bool OpenImageDialogState::Execute()
     if (!dialogs().open_image(title, path))
         return false;
     FileName = path;
+    if (form_main)
+        form_main->save_kept_settings();
     return true;
 }
 
@@ -174,6 +177,9 @@ Tform_main::Tform_main(QWidget* parent) : QMainWindow(parent)
 Tform_main::~Tform_main()
 {
     delete run_; // an export under way stops; its callbacks never run
+    save_kept_settings(); // the dialogs' last folders change without a signal
+    if (kept_file_)
+        kept_file_->sync();
     qApp->removeEventFilter(this);
     if (form_main == this)
         form_main = nullptr;

@@ -16,6 +16,7 @@
 
 #include "order.h"
 #include "formats.h"
+#include "kept_settings.h"
 #include "order_journal.h"
 #include "stamp.h"
 #include "window_settings.h"
@@ -34,6 +35,7 @@ struct SheetRecipe;
 class InOrderRun;
 class QMenu;
 class QRadioButton;
+class QSettings;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
@@ -278,6 +280,14 @@ public:
     WindowSettings window_settings() const;
     void apply_window_settings(const WindowSettings& settings); // no photo is re-framed by it
 
+    // --- settings kept between runs: the controls, the board's layout, the dialogs' folders ---
+    // Reads file and applies what it holds now, then writes to it whenever a setting changes
+    // and when the window goes. Until it is called nothing is read or written.
+    void keep_settings(const QString& file);
+    KeptSettings kept_settings() const;
+    void apply_kept_settings(const KeptSettings& kept);
+    void save_kept_settings(); // nothing unless keeping
+
     // --- thumbnails ---
     void create_new_thumb(ImageView* temp_iev, int index, const QString& mname);
     void miniature_update();
@@ -350,6 +360,8 @@ private:
     void process_all(bool whole); // crop all (false) or fit all (true) not yet processed
     void refresh_thumb(ImageView* view);
     void watch_window_settings(); // a change of a settings control is written to the journal
+    std::unique_ptr<QSettings> kept_file_;
+    bool applying_kept_ = false; // applying kept settings writes none back halfway
 };
 
 extern Tform_main* form_main;
