@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
+#include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -524,6 +525,12 @@ private slots:
             for (Thumbnail* t : form_thumb->thumbs()) {
                 QCOMPARE(t->size(), thumb_shown_size(t->picture.size(), scale));
                 QCOMPARE(t->pixmap().size(), t->size());
+                // A smaller thumbnail keeps its number at the number's own size.
+                if (scale == ThumbScale::Small) {
+                    const QRect number(4, 4, 10, 14);
+                    QCOMPARE(t->pixmap().toImage().copy(number).convertToFormat(QImage::Format_RGB32),
+                             t->picture.copy(number));
+                }
             }
             QVERIFY(form_thumb->thumb_for(0)->size() != before);
         }
@@ -720,6 +727,54 @@ private slots:
         form_thumb->arrange_in_grid();
         QApplication::processEvents();
         QVERIFY(form_thumb->grab().save(dir + "/desk_board_grid.png"));
+    }
+    // The board of a big order at its three sizes, for looking at: set VESMARK_SHOT_DIR, run under
+    // Xvfb with QT_QPA_PLATFORM=xcb to see the real screen.
+    void board_screens()
+    {
+        const QString dir = qEnvironmentVariable("VESMARK_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("VESMARK_SHOT_DIR not set");
+        QStringList paths;
+        for (int i = 0; i < 235; ++i) {
+            const QString path = dir_.filePath(QStringLiteral("order_%1.jpg").arg(i));
+            QImage img(600, 400, QImage::Format_RGB32);
+            QPainter p(&img);
+            QLinearGradient g(0, 0, 600, 400);
+            g.setColorAt(0, QColor::fromHsv((i * 37) % 360, 140, 230));
+            g.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 90));
+            p.fillRect(img.rect(), g);
+            p.setBrush(QColor::fromHsv((i * 53) % 360, 90, 250));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPoint(150 + (i * 41) % 300, 200), 80, 110);
+            p.end();
+            QVERIFY(img.save(path, "JPEG", 85));
+            paths << path;
+        }
+        show_main();
+        form_main->WMDropFiles(paths);
+        QCOMPARE(form_main->page_count(), 235);
+        // A few cropped upright, as after some framing: marks and taller tiles in the grid.
+        form_main->h_or_v->findChildren<QRadioButton*>().at(1)->click();
+        for (int i : {1, 4, 5, 12, 30}) {
+            form_main->set_current_page(i);
+            form_main->set_selection_aspect_and_res();
+            form_main->current_view()->select(QRect(100, 0, 280, 400));
+            form_main->do_crop();
+        }
+        form_thumb->showMaximized();
+        // Without a window manager nothing maximises: the window takes the screen itself.
+        form_thumb->setGeometry(form_thumb->screen()->availableGeometry());
+        QVERIFY(QTest::qWaitForWindowExposed(form_thumb));
+        QCOMPARE(form_thumb->board_layout(), BoardLayout::Grid);
+        for (auto [button, name] : {std::pair{form_thumb->size_small, "board_small"},
+                                    std::pair{form_thumb->size_medium, "board_medium"},
+                                    std::pair{form_thumb->size_large, "board_large"}}) {
+            button->click();
+            QTest::qWait(300);
+            QVERIFY2(grid_fault().isEmpty(), qPrintable(grid_fault()));
+            QVERIFY(form_thumb->screen()->grabWindow(0).save(dir + "/" + name + ".png"));
+        }
     }
 };
 

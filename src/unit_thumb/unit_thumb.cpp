@@ -42,6 +42,24 @@ Tform_thumb* owner_of(Thumbnail* thumb)
     return qobject_cast<Tform_thumb*>(thumb->window());
 }
 
+// The number label of photo index p into image: yellow on an opaque black cell at the
+// label origin. Returns the cell and the font, for what is drawn below it.
+QRect draw_number(QImage& image, int p, QFont* used = nullptr)
+{
+    QPainter painter(&image);
+    const QFont font = stamp_font(label_cell_height, false, false, false, &image);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &image);
+    const QString text = thumb_label(p);
+    const QRect cell(label_origin, label_origin, metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+    painter.fillRect(cell, Qt::black);
+    painter.setPen(QColor(255, 255, 0));
+    painter.drawText(QPoint(label_origin, label_origin + metrics.ascent()), text);
+    if (used)
+        *used = font;
+    return cell;
+}
+
 } // namespace
 
 QImage thumb_picture(const QImage& photo)
@@ -93,10 +111,16 @@ void Thumbnail::set_picture(QImage image)
 void Thumbnail::refresh()
 {
     const QSize shown = thumb_shown_size(picture.size(), scale);
-    // The picture keeps its labels at their own pixels; other sizes are its smooth scale.
-    setPixmap(QPixmap::fromImage(shown == picture.size() ? picture
-                                                          : picture.scaled(shown, Qt::IgnoreAspectRatio,
-                                                                           Qt::SmoothTransformation)));
+    if (shown == picture.size()) {
+        setPixmap(QPixmap::fromImage(picture));
+    } else {
+        // Other sizes show the picture's smooth scale; a number made smaller would be hard to
+        // read, so it is drawn again at its own size.
+        QImage scaled = picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (shown.width() < picture.width() && !picture.isNull())
+            draw_number(scaled, tag);
+        setPixmap(QPixmap::fromImage(scaled));
+    }
     resize(shown);
 }
 
@@ -410,16 +434,11 @@ void Tform_thumb::miniature_draw_labels(Thumbnail* thumb)
                 copies = e->copies;
         }
 
+    QFont font;
+    const QRect cell = draw_number(thumb->picture, p, &font);
     QPainter painter(&thumb->picture);
-    const QFont font = stamp_font(label_cell_height, false, false, false, &thumb->picture);
     painter.setFont(font);
     const QFontMetrics metrics(font, &thumb->picture);
-    const QString text = thumb_label(p);
-    // Opaque background: the text's cell is filled black first.
-    const QRect cell(label_origin, label_origin, metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
-    painter.fillRect(cell, Qt::black);
-    painter.setPen(QColor(255, 255, 0));
-    painter.drawText(QPoint(label_origin, label_origin + metrics.ascent()), text);
 
     const QList<QPixmap>& icons = image_list();
     if (f >= 1 && f <= 4 && f < icons.size())
