@@ -188,6 +188,10 @@ private slots:
         QVERIFY(script_->messages.isEmpty());
         form_main->next_photo->click();
         form_thumb->size_small->click();
+        // Written when changed, not only when the program ends.
+        const KeptSettings now = kept_settings::read(QSettings(file(), QSettings::IniFormat));
+        QVERIFY(now.window.auto_advance);
+        QCOMPARE(now.thumb_scale, ThumbScale::Small);
         destroy_forms();
 
         create_forms();

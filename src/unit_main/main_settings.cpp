@@ -126,9 +126,10 @@ void Tform_main::keep_settings(const QString& file)
 {
     kept_file_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
     apply_kept_settings(kept_settings::read(*kept_file_));
-    if (form_thumb)
-        connect(form_thumb, &Tform_thumb::layout_changed, this, [this] { save_kept_settings(); },
-                Qt::UniqueConnection);
+    if (form_thumb) {
+        disconnect(form_thumb, &Tform_thumb::layout_changed, this, nullptr); // one file at a time
+        connect(form_thumb, &Tform_thumb::layout_changed, this, [this] { save_kept_settings(); });
+    }
     // A file that could not be read is written anew rather than left as it is.
     if (kept_file_->status() != QSettings::NoError)
         kept_file_->clear();
