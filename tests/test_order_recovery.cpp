@@ -4,6 +4,7 @@
 
 #include "controls.h"
 #include "forms.h"
+#include "kept_settings.h"
 #include "order_journal.h"
 #include "run_folder.h"
 #include "unit_thumb.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QToolButton>
@@ -515,6 +517,18 @@ void TestOrderRecovery::settings_come_back_after_kill()
     ScriptedDialogs scripted;
     scripted.confirm_answers = {true};
     create_forms();
+    // As at start: the settings kept from earlier runs first, then the order brings back its own.
+    QTemporaryDir config;
+    KeptSettings kept;
+    kept.window.format = 4;
+    kept.window.stamp.cell_height = 30;
+    kept.thumb_scale = ThumbScale::Large;
+    {
+        QSettings file(config.filePath("vesmark.conf"), QSettings::IniFormat);
+        kept_settings::write(file, kept);
+    }
+    form_main->keep_settings(config.filePath("vesmark.conf"));
+    QCOMPARE(form_main->window_settings(), kept.window);
     QVERIFY(!(form_main->window_settings() == chosen));
     form_main->offer_unfinished_order();
     QCOMPARE(form_main->page_count(), 3);
@@ -526,6 +540,7 @@ void TestOrderRecovery::settings_come_back_after_kill()
     QCOMPARE(now.format, 2);
     QCOMPARE(now.auto_advance, true);
     QVERIFY(now == chosen);
+    QCOMPARE(form_thumb->thumb_scale(), ThumbScale::Large); // the order carries no board
     destroy_forms();
 }
 
