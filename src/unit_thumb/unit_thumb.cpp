@@ -43,8 +43,9 @@ Tform_thumb* owner_of(Thumbnail* thumb)
 }
 
 // The number label of photo index p into image: yellow on an opaque black cell at the
-// label origin. Returns the cell and the font, for what is drawn below it.
-QRect draw_number(QImage& image, int p, QFont* used = nullptr)
+// label origin, the black reaching pad pixels further up and left. Returns the cell and the
+// font, for what is drawn below it.
+QRect draw_number(QImage& image, int p, QFont* used = nullptr, int pad = 0)
 {
     QPainter painter(&image);
     const QFont font = stamp_font(label_cell_height, false, false, false, &image);
@@ -52,7 +53,7 @@ QRect draw_number(QImage& image, int p, QFont* used = nullptr)
     const QFontMetrics metrics(font, &image);
     const QString text = thumb_label(p);
     const QRect cell(label_origin, label_origin, metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
-    painter.fillRect(cell, Qt::black);
+    painter.fillRect(cell.adjusted(-pad, -pad, 0, 0), Qt::black);
     painter.setPen(QColor(255, 255, 0));
     painter.drawText(QPoint(label_origin, label_origin + metrics.ascent()), text);
     if (used)
@@ -117,8 +118,9 @@ void Thumbnail::refresh()
         // Other sizes show the picture's smooth scale; a number made smaller would be hard to
         // read, so it is drawn again at its own size.
         QImage scaled = picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The black reaches over the scaled-down label, which starts nearer the corner.
         if (shown.width() < picture.width() && !picture.isNull())
-            draw_number(scaled, tag);
+            draw_number(scaled, tag, nullptr, label_origin / 2);
         setPixmap(QPixmap::fromImage(scaled));
     }
     resize(shown);
