@@ -20,7 +20,6 @@
 #include "wrap_check_box.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QCursor>
@@ -33,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QPainter>
 #include <QSpinBox>
