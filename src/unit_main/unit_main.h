@@ -17,7 +17,6 @@
 #include "order.h"
 #include "formats.h"
 #include "kept_settings.h"
-#include "order.h"
 #include "order_journal.h"
 #include "stamp.h"
 #include "window_settings.h"
