@@ -561,7 +561,7 @@ void Tform_layout::start_save_all()
                                   .arg(QDir::toNativeSeparators(out.target),
                                        out.error.isEmpty() ? QStringLiteral("нет изображения") : out.error));
         }
-        run_progress->step(i + 1);
+        run_progress->set_done(i + 1); // from the event loop: nothing to let run
     };
     steps.finished = [this, run, n](Followed followed) {
         run_progress->finish();

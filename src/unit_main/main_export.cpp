@@ -106,7 +106,7 @@ void Tform_main::start_export()
             ++run->failed;
         }
         set_status(QStringLiteral("OK"));
-        run_progress->step(k + 1);
+        run_progress->set_done(k + 1); // from the event loop: nothing to let run
     };
     steps.finished = [this, run, total, processed](Followed followed) {
         const bool cancelled = followed.in_order < total;
