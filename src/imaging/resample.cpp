@@ -24,6 +24,14 @@ const std::array<float, 256>& to_linear()
     return table;
 }
 
+// The loops below get an AVX2 copy chosen when the program loads. ThreadSanitizer instruments
+// the chooser, which then runs before its runtime is ready: its builds keep the plain copy.
+#if defined(__SANITIZE_THREAD__)
+#define WITH_AVX2_CLONE
+#else
+#define WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#endif
+
 // Eight floats at a time; without AVX the compiler splits them in two.
 typedef float v8 __attribute__((vector_size(32)));
 constexpr int lanes = 8;
@@ -36,7 +44,7 @@ __attribute__((always_inline)) inline v8 load8(const float* p)
 }
 
 // acc += w * row over n floats: the down pass, whole rows at a time.
-__attribute__((target_clones("avx2", "default"))) void accumulate(float* __restrict acc,
+WITH_AVX2_CLONE void accumulate(float* __restrict acc,
                                                                    const float* __restrict row, float w,
                                                                    size_t n)
 {
@@ -47,7 +55,7 @@ __attribute__((target_clones("avx2", "default"))) void accumulate(float* __restr
 // The across pass of C planes (stride apart): out_c[x] = sum of weights[x][k] * in_c[first[x] + k].
 // Weights are padded to whole vectors with zeros; each plane has that much room past its end.
 template <int C>
-__attribute__((target_clones("avx2", "default"))) void across(const float* __restrict in, size_t stride,
+WITH_AVX2_CLONE void across(const float* __restrict in, size_t stride,
                                                                const int* first, const float* __restrict weights,
                                                                int taps, int out_w, float* __restrict out)
 {
