@@ -398,6 +398,7 @@ QWidget* Tform_main::build_right_panel()
     v->addWidget(GroupBox3);
     order_summary_label->setContentsMargins(8, 0, 4, 4);
     v->addWidget(order_summary_label);
+    order_summary_label->hide(); // shown with the first photo
 
     GroupBox2 = bold_group(QStringLiteral(" Действия с текущим фото: "), "GroupBox2");
     auto* g2 = new QHBoxLayout(GroupBox2);

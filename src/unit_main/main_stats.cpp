@@ -20,8 +20,10 @@ void Tform_main::get_stat()
         free_labels[code - 1]->setText(QString::number(s.free[code]));
         frames[code - 1]->setVisible(s.free[code] > 0);
     }
-    order_summary_label->setText(order_summary(s));
-    SpeedButton5->setToolTip(order_summary(s));
+    const QString summary = order_summary(s);
+    order_summary_label->setText(summary);
+    order_summary_label->setHidden(summary.isEmpty()); // no blank gap under the counters
+    SpeedButton5->setToolTip(summary);
     set_status(s.all_processed() ? QStringLiteral("Все фотографии обработаны") : QString());
     update_position();
     update_guide();
