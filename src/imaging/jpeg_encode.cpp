@@ -25,7 +25,8 @@ void on_output_message(j_common_ptr) {}
 
 } // namespace
 
-bool encode(const QImage& image, int quality, double dpi_x, double dpi_y, const QByteArray& icc, QByteArray& out)
+bool encode(const QImage& image, int quality, double dpi_x, double dpi_y, const QByteArray& icc, QByteArray& out,
+            Chroma chroma)
 {
     if (image.isNull())
         return false;
@@ -62,7 +63,7 @@ bool encode(const QImage& image, int quality, double dpi_x, double dpi_y, const 
     }
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    for (int c = 0; c < cinfo.num_components; ++c) {
+    for (int c = 0; chroma == Chroma::Whole && c < cinfo.num_components; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
         cinfo.comp_info[c].v_samp_factor = 1;
     }
