@@ -21,6 +21,8 @@ struct Template {
     QString path;
     QImage image;
     ImageMeta meta;
+    QImage small; // reduced for previews, at small_scale; made when first asked for
+    double small_scale = 0;
 };
 
 // The last templates read: a run of Save all asks for the same one sheet after sheet.
@@ -61,36 +63,67 @@ QImage preview_print(const SheetPrint& p, int code, const std::optional<StampSet
 
 } // namespace
 
-bool sheet_template(const QString& path, QImage& image, ImageMeta& meta)
+namespace {
+// The template of path from the cache, read and kept when it is not there. False (and a blank
+// sheet) when it cannot be read.
+bool cached_template(const QString& path, Template& out)
 {
     {
         const std::lock_guard lock(templates_mutex);
         for (const Template& t : std::as_const(templates))
             if (t.path == path) {
-                image = t.image;
-                meta = t.meta;
-                return !image.isNull();
+                out = t;
+                return true;
             }
     }
-    Template t{path, {}, {}};
-    if (image_file::load(path, t.image, t.meta)) {
-        const QImage::Format f = t.image.format();
-        // Prints are painted onto the sheet: it needs a format QPainter draws on.
-        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
-            t.image = t.image.convertToFormat(QImage::Format_RGB32);
-        const std::lock_guard lock(templates_mutex);
-        templates.prepend(t);
-        while (templates.size() > templates_kept)
-            templates.removeLast();
-        image = t.image;
-        meta = t.meta;
-        return true;
+    Template t{path, {}, {}, {}, 0};
+    if (!image_file::load(path, t.image, t.meta)) {
+        out = Template{path, blank_sheet(), {}, {}, 0};
+        out.meta.dpi_x = sheet_dpi;
+        out.meta.dpi_y = sheet_dpi;
+        return false;
     }
-    image = blank_sheet();
-    meta = ImageMeta();
-    meta.dpi_x = sheet_dpi;
-    meta.dpi_y = sheet_dpi;
-    return false;
+    const QImage::Format f = t.image.format();
+    // Prints are painted onto the sheet: it needs a format QPainter draws on.
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        t.image = t.image.convertToFormat(QImage::Format_RGB32);
+    const std::lock_guard lock(templates_mutex);
+    templates.prepend(t);
+    while (templates.size() > templates_kept)
+        templates.removeLast();
+    out = t;
+    return true;
+}
+
+// The template reduced to scale, reduced once per template and scale.
+QImage small_template(const QString& path, double scale)
+{
+    Template t;
+    const bool kept = cached_template(path, t);
+    if (t.small_scale == scale && !t.small.isNull())
+        return t.small;
+    const QSize size(qRound(t.image.width() * scale), qRound(t.image.height() * scale));
+    const QImage small =
+        t.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    if (kept) {
+        const std::lock_guard lock(templates_mutex);
+        for (Template& c : templates)
+            if (c.path == path) {
+                c.small = small;
+                c.small_scale = scale;
+            }
+    }
+    return small;
+}
+} // namespace
+
+bool sheet_template(const QString& path, QImage& image, ImageMeta& meta)
+{
+    Template t;
+    const bool read = cached_template(path, t);
+    image = t.image;
+    meta = t.meta;
+    return read;
 }
 
 bool template_readable(const QString& path)
@@ -153,12 +186,7 @@ bool render(const SheetRecipe& recipe, QImage& sheet, ImageMeta& meta, QString* 
 
 QImage preview(const SheetRecipe& recipe, double scale)
 {
-    QImage full;
-    ImageMeta meta;
-    sheet_template(recipe.template_path, full, meta);
-    const QSize size(qRound(full.width() * scale), qRound(full.height() * scale));
-    QImage image = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB32);
+    QImage image = small_template(recipe.template_path, scale); // painting copies it: the cached one stays clean
     QHash<quint64, QImage> made;
     QPainter painter(&image);
     for (const SheetPrint& p : recipe.prints) {
