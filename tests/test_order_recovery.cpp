@@ -112,6 +112,18 @@ void operate(const QString& expect_folder)
     }
     out << form_main->current_index() << '\n';
 }
+// A child run of this test (see main) operates on files, says "ready" once its journal is
+// written, and is then killed as a crash would end it.
+void crash_child(const QString& base, const QString& expect, const QStringList& files)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{"--crash-child", base, expect} + files);
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(60000));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+}
 } // namespace
 
 class TestOrderRecovery : public QObject {
@@ -173,14 +185,9 @@ void TestOrderRecovery::edits_come_back_after_kill()
 {
     QTemporaryDir base, photos, expect;
     const QStringList files = make_photos(photos.path());
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                QStringList{"--crash-child", base.path(), expect.path()} + files);
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForReadyRead(60000)); // "ready": operated, journal written
-    ::kill(pid_t(child.processId()), SIGKILL);
-    QVERIFY(child.waitForFinished());
+    crash_child(base.path(), expect.path(), files);
+    if (QTest::currentTestFailed())
+        return;
 
     QFile f(expect.path() + "/pages.txt");
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -500,14 +507,9 @@ void TestOrderRecovery::settings_come_back_after_kill()
 {
     QTemporaryDir base, photos, expect;
     const QStringList files = make_photos(photos.path());
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                QStringList{"--crash-child", base.path(), expect.path()} + files);
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForReadyRead(60000));
-    ::kill(pid_t(child.processId()), SIGKILL);
-    QVERIFY(child.waitForFinished());
+    crash_child(base.path(), expect.path(), files);
+    if (QTest::currentTestFailed())
+        return;
     const WindowSettings chosen =
         window_settings::from_json(QJsonDocument::fromJson(file_bytes(expect.path() + "/settings.json")).object());
     QVERIFY(chosen.stamp_on);
