@@ -95,7 +95,7 @@ private:
     bool load_sheet(SheetPage* page) const; // makes a planned sheet's pixels, evicting older ones
     void show_sheet(SheetPage* page) const; // the small picture of a planned sheet, then fitted
 
-    mutable QList<QPointer<SheetPage>> loaded_; // stored sheets read back, most recent last
+    mutable QList<QPointer<SheetPage>> loaded_; // planned sheets holding full pixels, most recent last
     QList<QPixmap> icons_;
     mutable QString sheet_error_;
     std::unique_ptr<QPrinter> printer_; // keeps the printer chosen last

@@ -1,5 +1,5 @@
 #pragma once
-// A long run (intake, composition, saving all sheets, export): a progress bar with the count
+// A long run (intake, crop or fit all, saving all sheets, export): a progress bar with the count
 // and, for runs that may stop early, a "Прервать" button; Escape asks to stop as well. While a
 // run is on, the operator's other input to the blocked windows is dropped (not queued), so the
 // photo set and the sheets cannot change under the run, and the window still repaints.
